@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/build.sh
+build="${BUILD_DIR:-build}"
+ctest --test-dir "$build" --output-on-failure -j"$(nproc)"

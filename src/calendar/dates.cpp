@@ -1,0 +1,97 @@
+#include "calendar/dates.h"
+
+#include <array>
+
+#include "calendar/fields.h"
+#include "console/console.h"
+
+namespace kelm::calendar {
+
+namespace {
+
+constexpr std::array<std::string_view, 13> kMonthNames = {
+    "", "January", "February", "March", "April", "May", "June",
+    "July", "August", "September", "October", "November", "December"};
+constexpr std::array<std::string_view, 7> kWeekdayNames = {
+    "Saturday", "Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday"};
+constexpr std::array<std::string_view, 7> kWeekdayAbbreviations = {
+    " Sun", " Mon", "Tues", " Wed", "Thur", " Fri", " Sat"};
+// Days before each month in a common year, as far as they matter modulo 7.
+constexpr std::array<int, 13> kMonthOffsets = {0, 0, 3, 3, 6, 8, 11, 13, 16, 19, 21, 24, 26};
+
+std::size_t find_separator(std::string_view text, std::size_t from) {
+    return text.find_first_of("/-", from);
+}
+
+}  // namespace
+
+PackedDate pack_viewed_date(const ViewedDate& v) { return pack_date(v.year, v.month, v.day); }
+
+void set_viewed_date(ViewedDate& v, PackedDate d) {
+    v.day = day_of(d);
+    v.month = month_of(d);
+    v.year = year_of(d);
+}
+
+int month_length(int year, int month) {
+    switch (month) {
+    case 4: case 6: case 9: case 11: return 30;
+    case 2: return year % 4 == 0 ? 29 : 28;
+    default: return 31;
+    }
+}
+
+int first_weekday(int year, int month) {
+    const int a = year - kFirstYear;
+    const int leap_days = a / 4 + (a % 4 >= 2 ? 1 : 0);
+    const int base = a + leap_days + 6;
+    int offset = month >= 1 && month <= 12 ? kMonthOffsets[month] : 0;
+    if (year % 4 == 0 && month > 2) ++offset;
+    return ((offset + base) % 7 + 7) % 7;
+}
+
+std::string_view weekday_name(int n) { return kWeekdayNames[((n % 7) + 7) % 7]; }
+
+std::string_view viewed_weekday_name(const ViewedDate& v) { return weekday_name(first_weekday(v) + v.day); }
+
+std::string_view weekday_abbreviation(int n) { return kWeekdayAbbreviations[((n % 7) + 7) % 7]; }
+
+std::string_view month_name(int month) { return month >= 1 && month <= 12 ? kMonthNames[month] : ""; }
+
+bool is_supported_date(const ViewedDate& v) {
+    return v.year >= kFirstYear && v.year <= kLastYear && v.month >= 1 && v.month <= 12 && v.day >= 1 &&
+           v.day <= month_length(v);
+}
+
+PackedDate parse_date(std::string_view text, ViewedDate& v) {
+    if (text.empty()) return 0;
+    v.month = leading_number(text);
+    v.day = 1;
+    v.year = kFirstYear;
+    if (std::size_t first = find_separator(text, 0); first != std::string_view::npos) {
+        v.day = leading_number(text.substr(first + 1));
+        if (std::size_t second = find_separator(text, first + 1); second != std::string_view::npos)
+            v.year = leading_number(text.substr(second + 1)) + 1900;
+    }
+    if (v.year < kFirstYear) v.year += 100;
+    return pack_viewed_date(v);
+}
+
+PackedDate read_date(console::Console& con, ViewedDate& v) { return parse_date(con.read_field(10), v); }
+
+PackedDate read_system_date(const platform::DateTime& now, ViewedDate& v) {
+    v.year = now.year;
+    v.month = now.month;
+    v.day = now.day;
+    return pack_viewed_date(v);
+}
+
+void print_date(console::Console& con, PackedDate d) {
+    con.print_two_digits(month_of(d));
+    con.print_slash();
+    con.print_two_digits(day_of(d));
+    con.print_slash();
+    con.print_two_digits((d >> 9) + 83);
+}
+
+}  // namespace kelm::calendar

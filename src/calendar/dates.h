@@ -1,0 +1,57 @@
+// Packed dates (year - 1983, month and day in one word), the viewed date of
+// the appointment book, calendar arithmetic for 1983..2099, and reading and
+// printing dates.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace kelm::console { class Console; }
+namespace kelm::platform { struct DateTime; }
+
+namespace kelm::calendar {
+
+using PackedDate = std::uint16_t;
+
+inline constexpr int kFirstYear = 1983;
+inline constexpr int kLastYear = 2099;
+
+struct ViewedDate {
+    int day = 1;
+    int month = 1;
+    int year = kFirstYear;
+};
+
+constexpr PackedDate pack_date(int year, int month, int day) {
+    return static_cast<PackedDate>((year - kFirstYear) * 512 + month * 32 + day);
+}
+constexpr int day_of(PackedDate d) { return d & 31; }
+constexpr int month_of(PackedDate d) { return (d >> 5) & 15; }
+constexpr int year_of(PackedDate d) { return (d >> 9) + kFirstYear; }
+
+PackedDate pack_viewed_date(const ViewedDate& v);
+void set_viewed_date(ViewedDate& v, PackedDate d);
+
+int month_length(int year, int month);
+// Weekday of the 1st of the month, 0 = Sunday .. 6 = Saturday.
+int first_weekday(int year, int month);
+inline int month_length(const ViewedDate& v) { return month_length(v.year, v.month); }
+inline int first_weekday(const ViewedDate& v) { return first_weekday(v.year, v.month); }
+
+// Full weekday name of n modulo 7, 1 = Sunday .. 0 = Saturday.
+std::string_view weekday_name(int n);
+std::string_view viewed_weekday_name(const ViewedDate& v);
+// Four-column abbreviation, 0 = Sunday .. 6 = Saturday.
+std::string_view weekday_abbreviation(int n);
+std::string_view month_name(int month);
+
+// True when the date is a real day of 1983..2099.
+bool is_supported_date(const ViewedDate& v);
+
+// Reads a typed date into the viewed date; 0 and no change for an empty entry.
+PackedDate parse_date(std::string_view text, ViewedDate& v);
+PackedDate read_date(console::Console& con, ViewedDate& v);
+PackedDate read_system_date(const platform::DateTime& now, ViewedDate& v);
+void print_date(console::Console& con, PackedDate d);
+
+}  // namespace kelm::calendar

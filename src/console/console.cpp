@@ -1,0 +1,318 @@
+#include "console/console.h"
+
+#include "calendar/fields.h"
+
+namespace kelm::console {
+
+namespace {
+
+constexpr std::uint8_t kVertical = 186;
+constexpr std::uint8_t kLeftTee = 204;
+constexpr std::uint8_t kHorizontal = 205;
+constexpr std::uint8_t kTopTee = 203;
+constexpr std::uint8_t kBottomTee = 202;
+
+struct Band {
+    int page, top, left, bottom, right;
+};
+
+// The cells a module's window dims, by module, at 80 and at 40 columns.
+Band dim_band(int module, bool eighty) {
+    switch (module) {
+    case 1: return {0, 0, 0, 22, 38};
+    case 2: return eighty ? Band{0, 0, 40, 14, 79} : Band{1, 0, 0, 14, 39};
+    case 3: return eighty ? Band{0, 16, 40, 22, 64} : Band{1, 16, 0, 22, 24};
+    default: return eighty ? Band{0, 16, 67, 22, 78} : Band{1, 16, 27, 22, 38};
+    }
+}
+
+}  // namespace
+
+Console::Console(platform::Platform& platform) : m_platform(platform) {}
+
+void Console::set_video_mode(int mode) {
+    screen().set_mode(mode);
+    m_page = 0;
+}
+
+void Console::set_print_mode(bool on) {
+    m_print_mode = on;
+    if (!on) m_platform.flush_printer();
+}
+
+// --- characters and strings ---------------------------------------------------
+
+void Console::put_character(std::uint8_t c) {
+    if (m_highlight && c >= 32) screen().write_repeat(m_page, c, highlight_colour(), 1);
+    if (c == 10) put_character(13);
+    if (m_print_mode) {
+        const char byte = static_cast<char>(c);
+        m_platform.print(std::string_view(&byte, 1));
+    } else {
+        screen().teletype(c);
+    }
+}
+
+void Console::print_string(std::string_view s) {
+    for (char c : s) put_character(static_cast<std::uint8_t>(c));
+}
+
+void Console::print_spaces(int n) {
+    for (int i = 0; i < n; ++i) put_character(' ');
+}
+
+void Console::print_padded(std::string_view s, int width) {
+    print_string(s);
+    print_spaces(width - static_cast<int>(s.size()));
+}
+
+void Console::print_two_digits(int n) {
+    if (n < 10) put_character('0');
+    print_string(std::to_string(n));
+}
+
+// --- cursor and cells -----------------------------------------------------------
+
+void Console::go_to(int col, int row) { screen().set_cursor(m_page, {col, row}); }
+
+platform::Position Console::window_origin() const {
+    switch (m_module) {
+    case 2: return eighty() ? platform::Position{40, 0} : platform::Position{0, 0};
+    case 3: return eighty() ? platform::Position{40, 16} : platform::Position{0, 16};
+    case 4: return eighty() ? platform::Position{66, 16} : platform::Position{26, 16};
+    default: return {0, 0};
+    }
+}
+
+void Console::go_to_in_window(int col, int row) {
+    platform::Position origin = window_origin();
+    go_to(origin.col + col, origin.row + row);
+}
+
+platform::Position Console::cursor() const { return m_platform.screen().cursor(m_page); }
+
+std::uint8_t Console::blank_colour() const {
+    return m_module == 0 ? current_colour() : m_settings.module_colour(m_module);
+}
+
+void Console::blank_cells(int n) { screen().write_repeat(m_page, ' ', blank_colour(), n); }
+
+void Console::repeat_character(std::uint8_t c, int n) { screen().write_repeat(m_page, c, current_colour(), n); }
+
+int Console::window_line_width() const {
+    switch (m_module) {
+    case 2: return 40;
+    case 3: return 25;
+    case 4: return 14;
+    default: return m_columns == 40 ? 40 : 39;
+    }
+}
+
+void Console::clear_window_line(int line) {
+    go_to_in_window(0, line);
+    blank_cells(window_line_width());
+}
+
+void Console::clear_prompt_area() {
+    for (int line = 22; line >= 18; --line) clear_window_line(line);
+}
+
+void Console::clear_bottom_prompt_line() { clear_window_line(eighty() ? 21 : 22); }
+
+void Console::select_page(int page) {
+    if (m_columns != 40) return;
+    m_page = page == 1 ? 1 : 0;
+    screen().show_page(m_page);
+}
+
+void Console::dim_window() {
+    m_clock_cache = 0;
+    if (m_settings[DisplaySettings::kDimmingSwitch] != 0) return;
+    auto& scr = screen();
+    if (m_module == 0) {
+        const int pages = eighty() ? 1 : 2;
+        for (int page = 0; page < pages; ++page)
+            for (int row = 0; row < kRows; ++row)
+                for (int col = 0; col < scr.columns(); ++col) scr.set_attr(page, {col, row}, frame_colour());
+        return;
+    }
+    std::uint8_t dim = m_settings.module_colour(m_module) & 0xF0;
+    if (dim == 0) dim = frame_colour();
+    const Band band = dim_band(m_module, eighty());
+    for (int row = band.top; row <= band.bottom; ++row)
+        for (int col = band.left; col <= band.right; ++col) scr.set_attr(band.page, {col, row}, dim);
+}
+
+void Console::draw_frame() {
+    const std::uint8_t colour = current_colour();
+    set_current_colour(frame_colour());
+    auto single = [this](int col, int row, std::uint8_t c) {
+        go_to(col, row);
+        put_character(c);
+    };
+    auto run = [this](int col, int row, int count) {
+        go_to(col, row);
+        repeat_character(kHorizontal, count);
+    };
+    if (eighty()) {
+        for (int row = 22; row >= 0; --row) single(39, row, kVertical);
+        single(39, 15, kLeftTee);
+        run(40, 15, 40);
+        for (int row = 22; row >= 16; --row) single(65, row, kVertical);
+        single(65, 15, kTopTee);
+        run(0, 23, 80);
+        single(39, 23, kBottomTee);
+        single(65, 23, kBottomTee);
+    } else {
+        select_page(1);
+        run(0, 15, 40);
+        for (int row = 22; row >= 16; --row) single(25, row, kVertical);
+        single(25, 15, kTopTee);
+    }
+    set_current_colour(colour);
+}
+
+void Console::show_legends(int key) {
+    const std::uint8_t colour = current_colour();
+    set_current_colour(frame_colour());
+    const int legend_row = eighty() ? 24 : 23;
+    go_to(0, legend_row);
+    blank_cells(80);
+    if (key == 0) {
+        print_string(kLegendLine1);
+        print_string(m_legend2);
+    }
+    auto print_slot = [this](std::string_view line, int from) {
+        if (from >= static_cast<int>(line.size())) return;
+        highlight_on();
+        print_string(line.substr(from, 9));
+        highlight_off();
+    };
+    if (m_module != 0) {
+        go_to(10 * (m_module - 1), legend_row);
+        print_slot(kLegendLine1, 10 * (m_module - 1));
+    }
+    m_highlighted_key = key;
+    if (key != 0) {
+        go_to(eighty() ? 10 * (key - 1) : 10 * (key - 5), 24);
+        print_slot(m_legend2, 10 * (key - 5));
+    }
+    go_to_in_window(0, 0);
+    set_current_colour(colour);
+}
+
+void Console::scroll_window(int first_col, int first_row, int last_col, int last_row, bool up) {
+    const platform::Position origin = window_origin();
+    screen().scroll(m_page, {origin.col + first_col, origin.row + first_row},
+                    {origin.col + last_col, origin.row + last_row}, up, current_colour());
+}
+
+// --- listings ----------------------------------------------------------------
+
+void Console::new_page() {
+    if (m_print_mode) {
+        put_character(12);
+        return;
+    }
+    const int last = m_module == 2 ? 14 : 22;
+    for (int line = last; line >= 0; --line) clear_window_line(line);
+}
+
+void Console::end_listing() {
+    print_string("\r\n\n*** end of list ***");
+    if (m_print_mode) put_character(12);
+    set_print_mode(false);
+}
+
+// --- keyboard ------------------------------------------------------------------
+
+int Console::time_of_day() {
+    const platform::DateTime now = m_platform.now();
+    return now.hour * 100 + now.minute;
+}
+
+int Console::milliseconds_to_next_minute() {
+    const platform::DateTime now = m_platform.now();
+    return (59 - now.second) * 1000 + (1000 - now.millisecond) + 20;
+}
+
+bool Console::key_waiting() {
+    if (m_pending_key < 0) {
+        if (std::optional<int> key = m_platform.poll_key(0)) m_pending_key = *key;
+    }
+    return m_pending_key >= 0;
+}
+
+int Console::wait_for_key() {
+    for (;;) {
+        if (m_platform.hangup_requested()) throw HangupRequested{};
+        idle_tick();
+        if (m_pending_key >= 0) {
+            const int key = m_pending_key;
+            m_pending_key = -1;
+            return key;
+        }
+        const int timeout = eighty() ? milliseconds_to_next_minute() : -1;
+        if (std::optional<int> key = m_platform.poll_key(timeout)) {
+            if (!m_platform.hangup_requested()) return *key;
+            m_pending_key = *key;
+        }
+    }
+}
+
+int Console::read_key() {
+    int key = wait_for_key();
+    if (key == 3) throw ProgramEnd{};
+    if (key >= 'a' && key <= 'z') key -= 'a' - 'A';
+    return key;
+}
+
+int Console::read_key_and_clear_prompt_area() {
+    const int key = read_key();
+    clear_prompt_area();
+    return key;
+}
+
+std::string Console::read_field(int size) {
+    std::string text;
+    for (;;) {
+        const int key = wait_for_key();
+        if (key == 13) return text;
+        if (key == 8 || key == 203) {
+            if (!text.empty()) {
+                put_character(8);
+                put_character(' ');
+                put_character(8);
+                text.pop_back();
+            }
+        } else if (key == 27 || (key >= 187 && key <= 196)) {
+            return {};
+        } else if (key >= 32 && key <= 255) {
+            if (static_cast<int>(text.size()) < size - 1) {
+                text.push_back(static_cast<char>(key));
+                put_character(static_cast<std::uint8_t>(key));
+            }
+        }
+    }
+}
+
+void Console::idle_tick() {
+    if (!eighty() || m_print_mode) return;
+    if (time_of_day() == m_clock_cache) return;
+    const platform::Position saved = cursor();
+    const bool highlight = m_highlight;
+    m_highlight = false;
+    go_to(0, 23);
+    blank_cells(8);
+    m_clock_cache = time_of_day();
+    calendar::print_time(*this, m_clock_cache);
+    if (m_alarm_hook) m_alarm_hook();
+    m_highlight = highlight;
+    set_cursor(saved);
+}
+
+void Console::set_num_lock(bool on) {
+    m_platform.set_num_lock(on && m_settings[DisplaySettings::kNumLockSwitch] != 0);
+}
+
+}  // namespace kelm::console

@@ -1,0 +1,137 @@
+// The console: the 25-row colour screen divided into module windows, the frame,
+// the clock corner and the legend lines; the keyboard readers and field input;
+// and the printer routing of listings. Every character shown or printed goes
+// through put_character, so a listing reaches the printer by one flag.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace kelm::console {
+
+// The thirteen words of the display settings; CONFIG.MRT is their byte image.
+struct DisplaySettings {
+    enum Word {
+        kCurrentColour, kFrameColour, kHighlightColour, kColumnCount, kNumLockSwitch,
+        kDefaultKind, kAmountSwitch, kModuleColour0, kDimmingSwitch = 12, kWordCount = 13
+    };
+    std::array<std::uint16_t, kWordCount> words{0x4F, 0x40, 0x0E, 80, 1, 0, 0, 0, 0, 0, 0, 0, 0};
+
+    std::uint16_t& operator[](int w) { return words[w]; }
+    std::uint16_t operator[](int w) const { return words[w]; }
+    std::uint8_t module_colour(int module) const { return words[kModuleColour0 + module] & 0xFF; }
+};
+
+// Ends the program at once: Ctrl-C at a key reader, or the disk-full stop.
+struct ProgramEnd {};
+
+// Raised by the key wait when the terminal hangs up or a termination is asked for.
+struct HangupRequested {};
+
+class Console {
+public:
+    static constexpr int kRows = 25;
+    static constexpr std::string_view kLegendLine1 = "F1-TIME   F2-NOTES  F3-ROLDK  F4-CALC   ";
+
+    explicit Console(platform::Platform& platform);
+
+    platform::Platform& platform() { return m_platform; }
+    platform::TextScreen& screen() { return m_platform.screen(); }
+    DisplaySettings& settings() { return m_settings; }
+    const DisplaySettings& settings() const { return m_settings; }
+
+    // --- state ------------------------------------------------------------
+    int columns() const { return m_columns; }
+    void set_columns(int columns) { m_columns = columns; }
+    int current_module() const { return m_module; }
+    void set_current_module(int module) { m_module = module; }
+    std::uint8_t current_colour() const { return m_settings[DisplaySettings::kCurrentColour] & 0xFF; }
+    void set_current_colour(std::uint8_t colour) { m_settings[DisplaySettings::kCurrentColour] = colour; }
+    std::uint8_t frame_colour() const { return m_settings[DisplaySettings::kFrameColour] & 0xFF; }
+    std::uint8_t highlight_colour() const { return m_settings[DisplaySettings::kHighlightColour] & 0xFF; }
+    int selected_page() const { return m_page; }
+    bool print_mode() const { return m_print_mode; }
+    void set_print_mode(bool on);
+    void set_legend_line2(std::string_view legend) { m_legend2 = legend; }
+    int highlighted_key() const { return m_highlighted_key; }
+    void clear_clock_cache() { m_clock_cache = 0; }
+
+    // Sets the video mode: 1 for 40 columns (two pages), 3 for 80.
+    void set_video_mode(int mode);
+
+    // --- characters and strings -------------------------------------------
+    void put_character(std::uint8_t c);
+    void print_string(std::string_view s);
+    void print_spaces(int n);
+    void print_padded(std::string_view s, int width);
+    void new_line() { put_character(10); }
+    void print_blank() { put_character(' '); }
+    void print_comma() { print_string(", "); }
+    void print_slash() { put_character('/'); }
+    void print_two_digits(int n);
+
+    // --- cursor and cells --------------------------------------------------
+    void go_to(int col, int row);
+    void go_to_in_window(int col, int row);
+    platform::Position window_origin() const;
+    platform::Position cursor() const;
+    void set_cursor(platform::Position pos) { go_to(pos.col, pos.row); }
+    void blank_cells(int n);
+    void repeat_character(std::uint8_t c, int n);
+    void clear_window_line(int line);
+    void clear_option_line() { clear_window_line(18); }
+    void clear_prompt_area();
+    void clear_bottom_prompt_line();
+    void highlight_on() { m_highlight = true; }
+    void highlight_off() { m_highlight = false; }
+    void select_page(int page);
+    void dim_window();
+    void draw_frame();
+    void show_legends(int key);
+    // Scrolls window rows first..last of cols first_col..last_col by a line, up or down.
+    void scroll_window(int first_col, int first_row, int last_col, int last_row, bool up);
+
+    // --- listings ----------------------------------------------------------
+    void new_page();
+    void end_listing();
+
+    // --- keyboard ----------------------------------------------------------
+    int wait_for_key();
+    int read_key();
+    int read_key_and_clear_prompt_area();
+    bool key_waiting();
+    // Reads a line of at most size - 1 characters at the cursor; empty when cancelled.
+    std::string read_field(int size);
+    void idle_tick();
+    int time_of_day();
+    void set_num_lock(bool on);
+
+    // Run when the clock corner is redrawn, after the clock: the alarm check.
+    void set_alarm_hook(std::function<void()> hook) { m_alarm_hook = std::move(hook); }
+
+private:
+    int window_line_width() const;
+    int milliseconds_to_next_minute();
+    std::uint8_t blank_colour() const;
+    bool eighty() const { return m_columns == 80; }
+
+    platform::Platform& m_platform;
+    DisplaySettings m_settings;
+    int m_columns = 0;
+    int m_module = 0;
+    int m_page = 0;
+    bool m_highlight = false;
+    bool m_print_mode = false;
+    std::string m_legend2;
+    int m_highlighted_key = 0;
+    int m_clock_cache = 0;
+    int m_pending_key = -1;
+    std::function<void()> m_alarm_hook;
+};
+
+}  // namespace kelm::console

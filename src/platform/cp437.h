@@ -1,0 +1,15 @@
+// Code page 437: every byte's Unicode character, and the way back for typed text.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace kelm::platform {
+
+// The Unicode character shown for a screen byte (the control codes as glyphs).
+char32_t cp437_to_unicode(std::uint8_t byte);
+
+// The byte of a typed character, or nothing when code page 437 has no such character.
+std::optional<std::uint8_t> unicode_to_cp437(char32_t ch);
+
+}  // namespace kelm::platform

@@ -1,0 +1,116 @@
+#include "platform/screen.h"
+
+#include <algorithm>
+
+namespace kelm::platform {
+
+void TextScreen::set_mode(int mode) {
+    m_mode = mode == 1 ? 1 : 3;
+    for (auto& page : m_pages) page.fill(Cell{});
+    m_cursor.fill(Position{});
+    m_shown = 0;
+    ++m_version;
+}
+
+bool TextScreen::inside(Position pos) const {
+    return pos.row >= 0 && pos.row < kRows && pos.col >= 0 && pos.col < columns();
+}
+
+void TextScreen::set_cursor(int page, Position pos) {
+    pos.col = std::clamp(pos.col, 0, columns() - 1);
+    pos.row = std::clamp(pos.row, 0, kRows - 1);
+    m_cursor[clamp_page(page)] = pos;
+    ++m_version;
+}
+
+void TextScreen::show_page(int page) {
+    m_shown = clamp_page(page);
+    ++m_version;
+}
+
+const Cell& TextScreen::cell(int page, Position pos) const {
+    static const Cell outside{};
+    if (!inside(pos)) return outside;
+    return m_pages[clamp_page(page)][pos.row * kMaxColumns + pos.col];
+}
+
+Cell& TextScreen::cell_ref(int page, Position pos) {
+    ++m_version;
+    pos.col = std::clamp(pos.col, 0, columns() - 1);
+    pos.row = std::clamp(pos.row, 0, kRows - 1);
+    return m_pages[clamp_page(page)][pos.row * kMaxColumns + pos.col];
+}
+
+void TextScreen::scroll(int page, Position tl, Position br, bool up, std::uint8_t attr) {
+    tl.col = std::max(tl.col, 0);
+    tl.row = std::max(tl.row, 0);
+    br.col = std::min(br.col, columns() - 1);
+    br.row = std::min(br.row, kRows - 1);
+    if (tl.col > br.col || tl.row > br.row) return;
+    auto& cells = m_pages[clamp_page(page)];
+    auto at = [&](int row, int col) -> Cell& { return cells[row * kMaxColumns + col]; };
+    if (up) {
+        for (int row = tl.row; row < br.row; ++row)
+            for (int col = tl.col; col <= br.col; ++col) at(row, col) = at(row + 1, col);
+        for (int col = tl.col; col <= br.col; ++col) at(br.row, col) = Cell{' ', attr};
+    } else {
+        for (int row = br.row; row > tl.row; --row)
+            for (int col = tl.col; col <= br.col; ++col) at(row, col) = at(row - 1, col);
+        for (int col = tl.col; col <= br.col; ++col) at(tl.row, col) = Cell{' ', attr};
+    }
+    ++m_version;
+}
+
+void TextScreen::write_repeat(int page, std::uint8_t ch, std::uint8_t attr, int count) {
+    Position pos = cursor(page);
+    auto& cells = m_pages[clamp_page(page)];
+    int index = pos.row * columns() + pos.col;
+    for (int i = 0; i < count && index < kRows * columns(); ++i, ++index) {
+        cells[(index / columns()) * kMaxColumns + index % columns()] = Cell{ch, attr};
+    }
+    ++m_version;
+}
+
+void TextScreen::set_attr(int page, Position pos, std::uint8_t attr) {
+    if (!inside(pos)) return;
+    m_pages[clamp_page(page)][pos.row * kMaxColumns + pos.col].attr = attr;
+    ++m_version;
+}
+
+void TextScreen::scroll_page_up(int page, std::uint8_t attr) {
+    scroll(page, {0, 0}, {columns() - 1, kRows - 1}, true, attr);
+}
+
+void TextScreen::teletype(std::uint8_t ch) {
+    const int page = m_shown;
+    Position pos = m_cursor[page];
+    auto line_feed = [&] {
+        if (pos.row == kRows - 1) {
+            scroll_page_up(page, cell(page, pos).attr);
+        } else {
+            ++pos.row;
+        }
+    };
+    switch (ch) {
+    case 7: ++m_bells; break;
+    case 8: if (pos.col > 0) --pos.col; break;
+    case 10: line_feed(); break;
+    case 13: pos.col = 0; break;
+    default:
+        cell_ref(page, pos).ch = ch;
+        if (++pos.col >= columns()) {
+            pos.col = 0;
+            line_feed();
+        }
+    }
+    m_cursor[page] = pos;
+    ++m_version;
+}
+
+int TextScreen::take_bells() {
+    int bells = m_bells;
+    m_bells = 0;
+    return bells;
+}
+
+}  // namespace kelm::platform

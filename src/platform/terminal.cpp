@@ -1,0 +1,322 @@
+#include "platform/terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <clocale>
+#include <ctime>
+#include <cwchar>
+
+#include <ncursesw/curses.h>
+
+#include "platform/cp437.h"
+#include "platform/keys.h"
+
+namespace kelm::platform {
+
+namespace {
+
+volatile std::sig_atomic_t g_hangup = 0;
+volatile std::sig_atomic_t g_continued = 0;
+int g_wake_pipe[2] = {-1, -1};
+
+void on_signal(int sig) {
+    const int saved = errno;
+    if (sig == SIGCONT) g_continued = 1;
+    else g_hangup = 1;
+    if (g_wake_pipe[1] >= 0) {
+        const char byte = 0;
+        [[maybe_unused]] ssize_t n = ::write(g_wake_pipe[1], &byte, 1);
+    }
+    errno = saved;
+}
+
+void install_signal_handlers() {
+    if (::pipe2(g_wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0) g_wake_pipe[0] = g_wake_pipe[1] = -1;
+    struct sigaction sa {};
+    sa.sa_handler = on_signal;
+    sigemptyset(&sa.sa_mask);
+    for (int sig : {SIGHUP, SIGTERM, SIGCONT}) sigaction(sig, &sa, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
+void drain_wake_pipe() {
+    char bytes[64];
+    while (g_wake_pipe[0] >= 0 && ::read(g_wake_pipe[0], bytes, sizeof bytes) > 0) {
+    }
+}
+
+// Colour adapter order (blue = 1, red = 4) to curses order (red = 1, blue = 4).
+constexpr std::array<short, 8> kCursesColour = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
+                                                COLOR_RED, COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+// Custom key codes that ncurses hands back for the sequences defined below.
+constexpr int kDefinedBase = KEY_MAX + 1;
+
+struct DefinedKey {
+    const char* sequence;
+    int code;
+};
+
+// Keypad keys in application mode, and Alt+digit for the function keys that
+// desktop terminals keep for themselves.
+constexpr DefinedKey kDefinedKeys[] = {
+    {"\033Op", '0'}, {"\033Oq", '1'}, {"\033Or", '2'}, {"\033Os", '3'}, {"\033Ot", '4'},
+    {"\033Ou", '5'}, {"\033Ov", '6'}, {"\033Ow", '7'}, {"\033Ox", '8'}, {"\033Oy", '9'},
+    {"\033On", '.'}, {"\033Ok", '+'}, {"\033Om", '-'}, {"\033Oj", '*'}, {"\033Oo", '/'},
+    {"\033OM", key::kEnter}, {"\033OX", '='},
+    {"\0331", key::kF1}, {"\0332", key::kF2}, {"\0333", key::kF3}, {"\0334", key::kF4},
+    {"\0335", key::kF5}, {"\0336", key::kF6}, {"\0337", key::kF7}, {"\0338", key::kF8},
+    {"\0339", key::kF9}, {"\0330", key::kF10},
+};
+
+int curses_key_code(int code) {
+    if (code >= KEY_F(1) && code <= KEY_F(10)) return key::kF1 + code - KEY_F(1);
+    switch (code) {
+    case KEY_HOME: case KEY_A1: return key::kHome;
+    case KEY_UP: return key::kUp;
+    case KEY_PPAGE: case KEY_A3: return key::kPgUp;
+    case KEY_LEFT: return key::kLeft;
+    case KEY_RIGHT: return key::kRight;
+    case KEY_END: case KEY_C1: return key::kEnd;
+    case KEY_DOWN: return key::kDown;
+    case KEY_NPAGE: case KEY_C3: return key::kPgDn;
+    case KEY_IC: return key::kIns;
+    case KEY_DC: return key::kDel;
+    case KEY_BACKSPACE: return key::kBackspace;
+    case KEY_ENTER: return key::kEnter;
+    default: return -1;
+    }
+}
+
+}  // namespace
+
+bool lock_data_folder(const std::string& dir) {
+    const std::string path = dir + "/.kelm.lock";
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return true;  // a folder we cannot lock is not a second organiser
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return false;
+    }
+    return true;  // the descriptor stays open, and the lock held, until the process ends
+}
+
+TerminalPlatform::TerminalPlatform(Files files) : m_files(std::move(files)) {
+    std::setlocale(LC_ALL, "");
+    install_signal_handlers();
+    if (!std::getenv("ESCDELAY")) set_escdelay(25);
+    initscr();
+    m_active = true;
+    raw();
+    noecho();
+    nonl();
+    keypad(stdscr, TRUE);
+    nodelay(stdscr, TRUE);
+    meta(stdscr, TRUE);
+    for (int i = 0; const DefinedKey& k : kDefinedKeys) define_key(k.sequence, kDefinedBase + i++);
+    if (has_colors()) {
+        start_color();
+        m_colour16 = COLORS >= 16;
+    }
+    m_pairs.fill(-1);
+}
+
+TerminalPlatform::~TerminalPlatform() {
+    flush_printer();
+    restore();
+}
+
+void TerminalPlatform::restore() {
+    if (!m_active) return;
+    m_active = false;
+    curs_set(1);
+    endwin();
+}
+
+short TerminalPlatform::pair_for(std::uint8_t attr) {
+    if (!has_colors()) return 0;
+    const int fg = attr & 15;
+    const int bg = (attr >> 4) & 15;
+    // Eight-colour terminals show bright foregrounds bold and backgrounds dark.
+    const std::uint8_t key = m_colour16 ? attr : static_cast<std::uint8_t>(((bg & 7) << 4) | (fg & 7));
+    if (m_pairs[key] >= 0) return m_pairs[key];
+    if (m_next_pair >= COLOR_PAIRS) return 0;
+    const short pair = m_next_pair++;
+    const short cfg = static_cast<short>(kCursesColour[fg & 7] + (m_colour16 && fg >= 8 ? 8 : 0));
+    const short cbg = static_cast<short>(kCursesColour[bg & 7] + (m_colour16 && bg >= 8 ? 8 : 0));
+    init_pair(pair, cfg, cbg);
+    m_pairs[key] = pair;
+    return pair;
+}
+
+void TerminalPlatform::draw_cell(int row, int col, const Cell& cell) {
+    wchar_t text[2] = {static_cast<wchar_t>(cp437_to_unicode(cell.ch)), L'\0'};
+    attr_t attrs = A_NORMAL;
+    if (!m_colour16 && (cell.attr & 8)) attrs |= A_BOLD;
+    if (!has_colors()) attrs = (cell.attr & 0x70) ? A_REVERSE : A_NORMAL;
+    cchar_t cc;
+    setcchar(&cc, text, attrs, pair_for(cell.attr), nullptr);
+    mvadd_wch(row, col, &cc);
+}
+
+bool TerminalPlatform::large_enough() const { return LINES >= TextScreen::kRows && COLS >= m_screen.columns(); }
+
+void TerminalPlatform::show_size_notice() {
+    erase();
+    mvaddstr(0, 0, "Kelm needs a terminal of");
+    mvprintw(1, 0, "%d x %d; please enlarge it.", m_screen.columns(), TextScreen::kRows);
+    refresh();
+    m_notice_shown = true;
+}
+
+void TerminalPlatform::draw_all() {
+    m_full_redraw = false;
+    erase();
+    m_drawn.fill(Cell{0, 0});
+    clearok(curscr, TRUE);
+}
+
+void TerminalPlatform::draw() {
+    if (!m_active || g_hangup) return;
+    if (g_continued) {
+        g_continued = 0;
+        m_full_redraw = true;
+    }
+    for (int bells = m_screen.take_bells(); bells > 0; --bells) beep();
+    if (!large_enough()) {
+        if (!m_notice_shown) show_size_notice();
+        m_full_redraw = true;
+        return;
+    }
+    if (m_notice_shown) {
+        m_notice_shown = false;
+        m_full_redraw = true;
+    }
+    if (m_full_redraw) draw_all();
+    else if (m_screen.version() == m_drawn_version) return;
+    const int page = m_screen.shown_page();
+    const int columns = m_screen.columns();
+    for (int row = 0; row < TextScreen::kRows; ++row) {
+        for (int col = 0; col < columns; ++col) {
+            const Cell& cell = m_screen.cell(page, {col, row});
+            Cell& drawn = m_drawn[row * TextScreen::kMaxColumns + col];
+            if (cell == drawn) continue;
+            draw_cell(row, col, cell);
+            drawn = cell;
+        }
+    }
+    const Position cursor = m_screen.cursor(page);
+    move(cursor.row, cursor.col);
+    refresh();
+    m_drawn_version = m_screen.version();
+}
+
+void TerminalPlatform::drop_unknown_sequence() {
+    // An escape that ncurses did not know, followed at once by more bytes: a
+    // sequence of a key this program has no use for. Its bytes are read and dropped.
+    wint_t ch;
+    int count = 0;
+    while (count++ < 16 && wget_wch(stdscr, &ch) == OK) {
+        if (count > 1 && ch >= 0x40 && ch <= 0x7E) break;
+    }
+}
+
+std::optional<int> TerminalPlatform::decode(int status, unsigned ch) {
+    if (status == KEY_CODE_YES) {
+        if (ch == static_cast<unsigned>(KEY_RESIZE)) {
+            m_full_redraw = true;
+            draw();
+            return std::nullopt;
+        }
+        const int defined = static_cast<int>(ch) - kDefinedBase;
+        if (defined >= 0 && defined < static_cast<int>(std::size(kDefinedKeys))) return kDefinedKeys[defined].code;
+        const int code = curses_key_code(static_cast<int>(ch));
+        if (code < 0) return std::nullopt;
+        return code;
+    }
+    if (ch == 27) {
+        wint_t next;
+        if (wget_wch(stdscr, &next) != ERR) {
+            unget_wch(next);
+            drop_unknown_sequence();
+            return std::nullopt;
+        }
+        return key::kEsc;
+    }
+    if (ch == 127) return key::kBackspace;
+    if (ch == 10) return key::kEnter;
+    if (ch < 127) return static_cast<int>(ch);
+    if (std::optional<std::uint8_t> byte = unicode_to_cp437(static_cast<char32_t>(ch))) return *byte;
+    return std::nullopt;
+}
+
+void TerminalPlatform::wait_for_input(int timeout_ms) {
+    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {g_wake_pipe[0], POLLIN, 0}};
+    const int n = ::poll(fds, g_wake_pipe[0] >= 0 ? 2 : 1, timeout_ms);
+    if (n > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) g_hangup = 1;
+    if (n > 0 && (fds[1].revents & POLLIN)) drain_wake_pipe();
+}
+
+std::optional<int> TerminalPlatform::poll_key(int timeout_ms) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
+    for (;;) {
+        if (g_hangup) return std::nullopt;
+        draw();
+        wint_t ch;
+        const int status = wget_wch(stdscr, &ch);
+        if (status != ERR) {
+            if (std::optional<int> key = decode(status, ch)) return key;
+            continue;
+        }
+        if (timeout_ms == 0) return std::nullopt;
+        int wait = -1;
+        if (timeout_ms > 0) {
+            wait = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
+            if (wait <= 0) return std::nullopt;
+        }
+        wait_for_input(wait);
+    }
+}
+
+bool TerminalPlatform::hangup_requested() { return g_hangup != 0; }
+
+DateTime TerminalPlatform::now() {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    std::tm tm{};
+    localtime_r(&ts.tv_sec, &tm);
+    return DateTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
+                    static_cast<int>(ts.tv_nsec / 1000000)};
+}
+
+void TerminalPlatform::pause_ms(int ms) {
+    draw();
+    pollfd fd{g_wake_pipe[0], POLLIN, 0};
+    if (::poll(&fd, g_wake_pipe[0] >= 0 ? 1 : 0, ms) > 0) drain_wake_pipe();
+}
+
+void TerminalPlatform::flush_printer() {
+    if (m_printer.empty()) return;
+    const std::string path = (m_files.data_dir() / "PRINTER.TXT").string();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    std::size_t done = 0;
+    while (done < m_printer.size()) {
+        const ssize_t n = ::write(fd, m_printer.data() + done, m_printer.size() - done);
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    m_printer.clear();
+}
+
+}  // namespace kelm::platform

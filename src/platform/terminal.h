@@ -1,0 +1,60 @@
+// The terminal: the screen model drawn through ncursesw, keys decoded through
+// terminfo, the local clock, the printer file and signals. Waiting for a key
+// blocks in poll(); nothing is drawn except when the program waits.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace kelm::platform {
+
+class TerminalPlatform : public Platform {
+public:
+    explicit TerminalPlatform(Files files);
+    ~TerminalPlatform() override;
+    TerminalPlatform(const TerminalPlatform&) = delete;
+    TerminalPlatform& operator=(const TerminalPlatform&) = delete;
+
+    TextScreen& screen() override { return m_screen; }
+    Files& files() override { return m_files; }
+    std::optional<int> poll_key(int timeout_ms) override;
+    bool hangup_requested() override;
+    DateTime now() override;
+    void pause_ms(int ms) override;
+    void print(std::string_view bytes) override { m_printer += bytes; }
+    void flush_printer() override;
+
+    // Ends curses and puts the terminal back as it was found; safe to call twice.
+    void restore();
+
+private:
+    void draw();
+    void draw_all();
+    void draw_cell(int row, int col, const Cell& cell);
+    void show_size_notice();
+    bool large_enough() const;
+    short pair_for(std::uint8_t attr);
+    // Turns what ncurses read into a key code; nothing for what is not a key.
+    std::optional<int> decode(int status, unsigned ch);
+    void drop_unknown_sequence();
+    void wait_for_input(int timeout_ms);
+
+    TextScreen m_screen;
+    Files m_files;
+    std::string m_printer;
+    std::array<Cell, TextScreen::kRows * TextScreen::kMaxColumns> m_drawn{};
+    std::array<short, 256> m_pairs{};
+    short m_next_pair = 1;
+    bool m_colour16 = false;
+    bool m_full_redraw = true;
+    bool m_notice_shown = false;
+    bool m_active = false;
+    std::uint64_t m_drawn_version = ~0ull;
+};
+
+// Holds the data folder for this process; false when another organiser has it.
+bool lock_data_folder(const std::string& dir);
+
+}  // namespace kelm::platform

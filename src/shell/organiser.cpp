@@ -1,0 +1,170 @@
+#include "shell/organiser.h"
+
+#include "calendar/dates.h"
+#include "platform/keys.h"
+#include "shell/config.h"
+
+namespace kelm::shell {
+
+Organiser::Organiser(platform::Platform& platform)
+    : m_platform(platform),
+      m_console(platform),
+      m_storage(m_console),
+      m_switchboard(m_console),
+      m_ctx{m_console, m_storage, m_switchboard, m_help},
+      m_help(m_ctx),
+      m_accountant(m_ctx),
+      m_rolodisk(m_ctx, kNotepadCapacity * 2 / 3),
+      m_notepad(m_ctx, kNotepadCapacity, m_rolodisk.card_form()),
+      m_calculator(m_ctx) {
+    m_console.set_alarm_hook([this] { m_accountant.alarm_check(); });
+}
+
+int Organiser::run() {
+    bool started = false;
+    try {
+        start_up();
+        started = true;
+        main_loop();
+        write_data_files();
+        m_console.set_video_mode(1);
+        return 0;
+    } catch (const console::ProgramEnd&) {
+        return 1;
+    } catch (const console::HangupRequested&) {
+        // Before start-up has loaded everything there is nothing to keep.
+        if (!started) return 1;
+    }
+    try {
+        save_after_hangup();
+    } catch (const console::ProgramEnd&) {
+        return 1;
+    } catch (const console::HangupRequested&) {
+        return 1;
+    }
+    return 0;
+}
+
+void Organiser::start_up() {
+    m_help.show_startup_screen();
+    m_switchboard.reset_resume_states();
+    m_console.set_current_module(0);
+    m_calculator.load_tape();
+    m_rolodisk.load_card_store();
+    m_accountant.load_perpetual_file();
+
+    m_console.go_to_in_window(13, 24);
+    m_console.print_string("Press RETURN.");
+    m_console.wait_for_key();
+    ask_today();
+    m_console.print_string("\nPress I for introduction, or RETURN.");
+    if (m_console.read_key() == 'I') m_help.show_introduction(m_notepad.capacity());
+
+    m_notepad.load_notepad();
+    read_configuration(m_console, m_storage);
+    calendar::ViewedDate& viewed = m_accountant.viewed();
+    if (viewed.year < calendar::kFirstYear) viewed.year = 1984;
+    if (viewed.year > calendar::kLastYear) viewed.year = calendar::kLastYear;
+    m_accountant.start_up();
+
+    m_console.select_page(0);
+    m_console.dim_window();
+    draw_module_windows();
+    m_console.draw_frame();
+    m_console.set_current_module(0);
+    m_console.select_page(0);
+}
+
+// Today's date from the prompt, or the system's when the answer is empty; a
+// date that is not a real day of 1983..2099 is refused and asked again.
+void Organiser::ask_today() {
+    calendar::ViewedDate& viewed = m_accountant.viewed();
+    for (;;) {
+        m_console.print_string("\n\nEnter Today's Date MM/DD/YY >> ");
+        calendar::PackedDate today = calendar::read_date(m_console, viewed);
+        if (today == 0) {
+            today = calendar::read_system_date(m_platform.now(), viewed);
+        } else if (!calendar::is_supported_date(viewed)) {
+            m_console.print_string("\nNot a date of 1983 to 2099.");
+            continue;
+        }
+        m_switchboard.set_today(today);
+        return;
+    }
+}
+
+void Organiser::draw_module_windows() {
+    auto enter = [this](int module) {
+        m_console.set_current_module(module);
+        m_console.set_current_colour(m_console.settings().module_colour(module));
+    };
+    enter(1);
+    m_accountant.draw_month_grid();
+    m_console.dim_window();
+    m_console.select_page(1);
+    enter(2);
+    m_notepad.draw_window();
+    m_console.dim_window();
+    enter(3);
+    m_rolodisk.show_card_form();
+    m_console.dim_window();
+    enter(4);
+    m_calculator.draw_window();
+    m_console.dim_window();
+}
+
+void Organiser::main_loop() {
+    for (;;) {
+        if (m_console.current_module() == 0) {
+            if (!function_menu()) return;
+        } else {
+            dispatch();
+        }
+    }
+}
+
+bool Organiser::function_menu() {
+    m_console.set_legend_line2("ESC-Leave Kelm");
+    m_console.set_current_colour(m_console.settings().module_colour(1));
+    m_console.show_legends(0);
+    m_console.clear_bottom_prompt_line();
+    m_console.print_string("Select Function 1 thru 4 >> ");
+    const int k = m_console.read_key();
+    m_console.clear_bottom_prompt_line();
+    if (k == key::kEsc) return false;
+    if (k >= key::kF1 && k <= key::kF4) m_switchboard.module_switch((k - key::kF1 + 1) * 16);
+    else if (k == key::kF10) m_help.show();
+    return true;
+}
+
+void Organiser::dispatch() {
+    const int module = m_console.current_module();
+    m_console.select_page(module >= 2 ? 1 : 0);
+    const int code = module * 16 + m_switchboard.resume_state(module);
+    switch (code) {
+    case 17: case 18: case 19: case 20: case 21: m_accountant.open(code - 16); break;
+    case 33: m_notepad.open(); break;
+    case 49: m_rolodisk.open(); break;
+    case 65: m_calculator.open(); break;
+    default: m_console.set_current_module(0);
+    }
+}
+
+void Organiser::write_data_files() {
+    m_accountant.write_perpetual_file();
+    m_accountant.save_month_book();
+    m_notepad.save_notepad();
+    m_rolodisk.save_card_store();
+    m_calculator.save_tape();
+}
+
+void Organiser::save_after_hangup() {
+    m_console.set_print_mode(false);
+    m_console.highlight_off();
+    m_accountant.put_back();
+    m_notepad.put_back();
+    m_rolodisk.put_back();
+    write_data_files();
+}
+
+}  // namespace kelm::shell

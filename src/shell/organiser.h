@@ -1,0 +1,59 @@
+// The organiser: every subsystem's state for one run, the start-up sequence,
+// the function menu and main loop, and the exit sequence.
+#pragma once
+
+#include <cstddef>
+
+#include "accountant/accountant.h"
+#include "calculator/calculator.h"
+#include "console/console.h"
+#include "notepad/notepad.h"
+#include "platform/platform.h"
+#include "rolodisk/rolodisk.h"
+#include "shell/context.h"
+#include "shell/help.h"
+#include "storage/storage.h"
+
+namespace kelm::shell {
+
+class Organiser {
+public:
+    // The notepad buffer's size; the card store takes two thirds of it.
+    static constexpr std::size_t kNotepadCapacity = 21500;
+
+    explicit Organiser(platform::Platform& platform);
+
+    // Runs start-up, the main loop and the exit sequence; returns the exit status.
+    int run();
+
+    console::Console& console() { return m_console; }
+    Switchboard& switchboard() { return m_switchboard; }
+    accountant::Accountant& accountant() { return m_accountant; }
+    notepad::NotePad& notepad() { return m_notepad; }
+    rolodisk::Rolodisk& rolodisk() { return m_rolodisk; }
+    calculator::Calculator& calculator() { return m_calculator; }
+
+private:
+    void start_up();
+    void ask_today();
+    void draw_module_windows();
+    void main_loop();
+    // Returns false when the user leaves the program.
+    bool function_menu();
+    void dispatch();
+    void write_data_files();
+    void save_after_hangup();
+
+    platform::Platform& m_platform;
+    console::Console m_console;
+    storage::Storage m_storage;
+    Switchboard m_switchboard;
+    Context m_ctx;
+    Help m_help;
+    accountant::Accountant m_accountant;
+    rolodisk::Rolodisk m_rolodisk;
+    notepad::NotePad m_notepad;
+    calculator::Calculator m_calculator;
+};
+
+}  // namespace kelm::shell

@@ -1,0 +1,85 @@
+// A whole organiser on the test platform, in a fresh temporary data folder:
+// the test writes data files, starts it, types keys, waits for it to settle
+// and inspects the screen, the files and the printer.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "platform/keys.h"
+#include "shell/organiser.h"
+#include "support/test_platform.h"
+
+namespace kelm::test {
+
+struct SessionOptions {
+    // Use the files that ship in data/ as the support folder.
+    bool shipped_support_files = false;
+};
+
+class Session {
+public:
+    explicit Session(SessionOptions options = {});
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // --- files -------------------------------------------------------------------
+    const std::filesystem::path& dir() const { return m_dir; }
+    void write_file(const std::string& name, const std::vector<std::uint8_t>& bytes);
+    void write_file(const std::string& name, std::string_view text);
+    bool has_file(const std::string& name) const;
+    std::vector<std::uint8_t> read_file(const std::string& name) const;
+    // A CONFIG.MRT from the thirteen words.
+    void write_config(const std::array<std::uint16_t, 13>& words);
+    // The built-in settings with 40 or 80 columns and readable module colours.
+    void write_readable_config(int columns = 80);
+
+    // --- running -------------------------------------------------------------------
+    void start();
+    // Starts and answers the start-up dialogue: any key, the date, no introduction.
+    void start_at_menu(std::string_view date = "3/15/85");
+    void type(std::string_view text);
+    void press(int key);
+    void press(std::initializer_list<int> keys);
+    void settle() { m_platform->settle(); }
+    void set_clock(int hour, int minute, int year = 1985, int month = 3, int day = 15);
+    bool finished() const { return m_finished; }
+    int exit_status() const { return m_status; }
+    // Types Esc until the function menu is left, and waits for the end of the run.
+    void quit();
+
+    // --- looking ---------------------------------------------------------------------
+    TestPlatform& platform() { return *m_platform; }
+    shell::Organiser& organiser() { return *m_organiser; }
+    platform::TextScreen& screen() { return m_platform->screen(); }
+    // The characters of a row of the shown page (or of the given page).
+    std::string row(int row, int page = -1);
+    std::string text(int col, int row, int length, int page = -1);
+    std::uint8_t attr(int col, int row, int page = -1);
+    // The whole shown page, one line a row, for failure messages.
+    std::string dump(int page = -1);
+    std::string printed() { return m_platform->printed(); }
+
+private:
+    int page_or_shown(int page);
+
+    std::filesystem::path m_dir;
+    std::unique_ptr<TestPlatform> m_platform;
+    std::unique_ptr<shell::Organiser> m_organiser;
+    std::thread m_thread;
+    bool m_finished = false;
+    int m_status = -1;
+};
+
+// Module colours that tell the windows apart in tests.
+inline constexpr std::array<std::uint16_t, 13> kReadableConfig = {
+    0x1F, 0x40, 0x0E, 80, 1, 0, 0, 0x07, 0x1F, 0x2F, 0x3F, 0x5F, 0};
+
+}  // namespace kelm::test

@@ -33,8 +33,6 @@ void Accountant::draw_month_grid() { m_con.new_page(); }
 
 void Accountant::open(int) { shell::run_placeholder_screen(m_ctx, "Appointments", 23); }
 
-void Accountant::alarm_check() {}
-
 void Accountant::put_back() {}
 
 }  // namespace kelm::accountant

@@ -28,3 +28,141 @@ TEST(StartUp, AsksForTheDateAndShowsTheFunctionMenu) {
 
 }  // namespace
 }  // namespace kelm::test
+
+namespace kelm::test {
+namespace {
+
+TEST(StartUp, RefusesADateThatIsNotARealDayAndAsksAgain) {
+    for (const char* bad : {"3/15/1985", "2/30/86", "13/1/85"}) {
+        Session s;
+        s.start();
+        s.press(key::kEnter);
+        s.type(bad);
+        s.press(key::kEnter);
+        EXPECT_NE(s.row(24).find("Enter Today's Date MM/DD/YY >> "), std::string::npos) << bad << "\n" << s.dump();
+        s.type("7/4/86");
+        s.press(key::kEnter);
+        s.press(key::kEnter);
+        EXPECT_EQ(s.organiser().switchboard().today(), calendar::pack_date(1986, 7, 4)) << bad;
+        s.quit();
+    }
+}
+
+TEST(StartUp, EmptyAnswerTakesTheSystemDate) {
+    Session s;
+    s.platform().set_clock({1980, 6, 2, 9, 0, 0, 0});
+    s.start_at_menu("");
+    EXPECT_EQ(s.organiser().switchboard().today(), calendar::pack_date(1980, 6, 2));
+    EXPECT_EQ(s.organiser().accountant().viewed().year, 1984) << "a system date before 1983 views 1984";
+    EXPECT_EQ(s.organiser().accountant().viewed().month, 6);
+    s.quit();
+}
+
+TEST(FunctionMenu, DigitsDoNothingAndFunctionKeysEnterTheModules) {
+    Session s;
+    s.write_readable_config();
+    s.start_at_menu();
+    shell::Switchboard& sw = s.organiser().switchboard();
+    s.type("1234");
+    EXPECT_EQ(sw.current_module(), 0);
+    for (int module = 1; module <= 4; ++module) {
+        s.press(key::kF1 + module - 1);
+        EXPECT_EQ(sw.current_module(), module);
+        EXPECT_EQ(sw.resume_state(module), 1);
+        s.press(key::kEsc);
+        EXPECT_EQ(sw.current_module(), 0) << module;
+    }
+    s.quit();
+}
+
+TEST(FunctionMenu, LeavingAModuleDimsItsWindowAndShowsTheMenuPrompt) {
+    struct Case { int columns, prompt_line; };
+    for (auto c : {Case{80, 21}, Case{40, 22}}) {
+        Session s;
+        s.write_readable_config(c.columns);
+        s.start_at_menu();
+        s.press(key::kF3);
+        EXPECT_EQ(s.screen().shown_page(), c.columns == 40 ? 1 : 0);
+        s.press(key::kEsc);
+        const int col = c.columns == 80 ? 40 : 0;
+        EXPECT_EQ(s.attr(col, 16, c.columns == 40 ? 1 : 0), 0x30) << "the Rolodisk's window is dimmed";
+        EXPECT_EQ(s.screen().shown_page(), 0);
+        EXPECT_EQ(s.text(0, c.prompt_line, 28), "Select Function 1 thru 4 >> ") << s.dump();
+        s.quit();
+    }
+}
+
+TEST(ExitSequence, WritesEveryDataFileOfAFreshFolder) {
+    Session s;
+    s.start_at_menu("3/15/85");
+    s.quit();
+    EXPECT_EQ(s.exit_status(), 0);
+    struct Case { const char* name; std::size_t size; };
+    for (auto c : {Case{"CALC.MRT", 2}, Case{"NOTES.NP", 3}, Case{"ROLODISK.MRT", 3}, Case{"PERPETS.MRT", 43},
+                   Case{"MAR85.MON", 43}})
+        EXPECT_EQ(s.read_file(c.name).size(), c.size) << c.name;
+}
+
+TEST(ExitSequence, CtrlCEndsWithoutWritingFiles) {
+    Session s;
+    s.start_at_menu();
+    s.press(key::kCtrlC);
+    EXPECT_TRUE(s.finished());
+    EXPECT_FALSE(s.has_file("CALC.MRT"));
+    EXPECT_FALSE(s.has_file("PERPETS.MRT"));
+}
+
+TEST(ExitSequence, HangUpSavesLikeTheExitSequence) {
+    Session s;
+    s.start_at_menu();
+    s.press(key::kF2);
+    s.platform().hang_up();
+    s.settle();
+    EXPECT_TRUE(s.finished());
+    EXPECT_EQ(s.exit_status(), 0);
+    EXPECT_TRUE(s.has_file("NOTES.NP"));
+    EXPECT_TRUE(s.has_file("CALC.MRT"));
+}
+
+TEST(ExitSequence, FullDiskStopsAndLeavesTheLaterFilesAlone) {
+    Session s;
+    s.write_file("CALC.MRT", std::vector<std::uint8_t>{'o', 'l', 'd', 0, 26, 0});
+    s.start_at_menu();
+    // The notepad cannot be written: a folder stands where its file would go.
+    std::filesystem::create_directory(s.dir() / "NOTES.NP");
+    std::filesystem::create_directory(s.dir() / "NOTES.NP" / "x");
+    s.press(key::kEsc);
+    EXPECT_NE(s.dump().find("ERROR - No DISK Space!"), std::string::npos) << s.dump();
+    s.press(key::kEnter);
+    EXPECT_TRUE(s.finished());
+    EXPECT_EQ(s.exit_status(), 1);
+    EXPECT_TRUE(s.has_file("PERPETS.MRT")) << "written before the failure";
+    EXPECT_FALSE(s.has_file("ROLODISK.MRT")) << "later in the exit order";
+    EXPECT_EQ(s.read_file("CALC.MRT").size(), 6u) << "left as it was";
+}
+
+TEST(BadInput, RandomDataFilesStartWithoutACrash) {
+    std::vector<std::uint8_t> noise(70000);
+    std::uint32_t x = 12345;
+    for (auto& b : noise) {
+        x = x * 1103515245 + 12345;
+        b = static_cast<std::uint8_t>(x >> 16);
+    }
+    for (std::size_t size : {std::size_t{1}, std::size_t{41}, std::size_t{999}, noise.size()}) {
+        Session s;
+        std::vector<std::uint8_t> bytes(noise.begin(), noise.begin() + static_cast<long>(size));
+        for (const char* name : {"CALC.MRT", "NOTES.NP", "ROLODISK.MRT", "PERPETS.MRT", "MAR85.MON", "INTRO.MRT",
+                                 "KELM00.HLP"})
+            s.write_file(name, bytes);
+        s.start();
+        s.press(key::kEnter);
+        s.type("3/15/85");
+        s.press({key::kEnter, 'I'});
+        for (int i = 0; i < 5; ++i) s.press(key::kEnter);
+        s.quit();
+        EXPECT_TRUE(s.finished()) << size;
+    }
+}
+
+}  // namespace
+}  // namespace kelm::test

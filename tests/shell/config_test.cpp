@@ -1,0 +1,74 @@
+// CONFIG.MRT read at start-up: column counts, dimming, shorter and longer files.
+#include <gtest/gtest.h>
+
+#include "support/session.h"
+
+namespace kelm::test {
+namespace {
+
+using console::DisplaySettings;
+
+struct ConfigCase {
+    std::vector<std::uint8_t> file;  // empty: no file
+    int columns;
+    int dimming;
+    int mode;
+};
+
+class ConfigTest : public ::testing::TestWithParam<ConfigCase> {};
+
+TEST_P(ConfigTest, SetsTheLayout) {
+    const ConfigCase& c = GetParam();
+    Session s;
+    if (!c.file.empty()) s.write_file("CONFIG.MRT", c.file);
+    s.start_at_menu();
+    console::Console& con = s.organiser().console();
+    EXPECT_EQ(con.columns(), c.columns);
+    EXPECT_EQ(con.settings()[DisplaySettings::kDimmingSwitch], c.dimming);
+    EXPECT_EQ(s.screen().mode(), c.mode);
+    s.quit();
+}
+
+std::vector<std::uint8_t> words(std::initializer_list<std::uint16_t> ws) {
+    std::vector<std::uint8_t> bytes;
+    for (auto w : ws) {
+        bytes.push_back(w & 0xFF);
+        bytes.push_back(w >> 8);
+    }
+    return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ConfigTest,
+    ::testing::Values(ConfigCase{{}, 80, 0, 3}, ConfigCase{words({0x1F, 0x40, 0x0E, 40}), 40, 0, 1},
+                      ConfigCase{words({0x1F, 0x40, 0x0E, 81}), 80, 1, 3},
+                      ConfigCase{words({0x1F, 0x40, 0x0E, 80, 1, 0, 0, 0, 0, 0, 0, 0, 1}), 80, 1, 3},
+                      ConfigCase{words({0x1F, 0x40, 0x0E, 100}), 80, 20, 3},
+                      ConfigCase{words({0x1F, 0x40, 0x0E, 50}), 80, 0, 3},
+                      ConfigCase{std::vector<std::uint8_t>{0x1F}, 80, 0, 3}));
+
+TEST(Config, ShortFileReplacesOnlyItsOwnBytes) {
+    Session s;
+    s.write_file("CONFIG.MRT", words({0x2E, 0x30, 0x0A, 80}));
+    s.start_at_menu();
+    const DisplaySettings& d = s.organiser().console().settings();
+    EXPECT_EQ(d[DisplaySettings::kFrameColour], 0x30);
+    EXPECT_EQ(d[DisplaySettings::kHighlightColour], 0x0A);
+    EXPECT_EQ(d[DisplaySettings::kNumLockSwitch], 1) << "built-in value kept";
+    s.quit();
+}
+
+TEST(Config, LongerFileCarriesNothingPastTheSettings) {
+    Session s;
+    auto bytes = words({0x1F, 0x40, 0x0E, 80, 0, 'O', 1, 0, 0x1F, 0x2F, 0x3F, 0x5F, 0});
+    bytes.resize(4000, 0xFF);
+    s.write_file("CONFIG.MRT", bytes);
+    s.start_at_menu();
+    const DisplaySettings& d = s.organiser().console().settings();
+    EXPECT_EQ(d[DisplaySettings::kDefaultKind], 'O');
+    EXPECT_EQ(d[DisplaySettings::kDimmingSwitch], 0);
+    s.quit();
+}
+
+}  // namespace
+}  // namespace kelm::test

@@ -1,0 +1,74 @@
+// Whole-file loads and saves through name fields: mapping, case, cutting, atomic replacement.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "console/console.h"
+#include "platform/files.h"
+#include "storage/storage.h"
+#include "support/session.h"
+
+namespace kelm::storage {
+namespace {
+
+TEST(FileNames, NameFieldsMapToFileNames) {
+    struct Case { const char* field; const char* name; };
+    for (auto c : {Case{"CALC    MRT", "CALC.MRT"}, Case{"ROLODISKMRT", "ROLODISK.MRT"}, Case{"work    NP ", "work.NP"},
+                   Case{"PERPETS MRT", "PERPETS.MRT"}, Case{"MAR85   MON", "MAR85.MON"}, Case{"NOEXT      ", "NOEXT"},
+                   Case{"        NP ", "_.NP"}, Case{"../x    NP ", ".._x.NP"}})
+        EXPECT_EQ(platform::file_name_of(c.field), c.name) << c.field;
+}
+
+class StorageTest : public ::testing::Test {
+protected:
+    test::Session session;
+    console::Console& con = session.organiser().console();
+    Storage storage{con};
+};
+
+TEST_F(StorageTest, MissingFileLeavesTheBufferAsItWas) {
+    std::vector<std::uint8_t> buffer(8, 0xAA);
+    EXPECT_FALSE(storage.load_file("NONE    MRT", buffer));
+    EXPECT_EQ(buffer, std::vector<std::uint8_t>(8, 0xAA));
+    session.write_file("EMPTY.MRT", std::vector<std::uint8_t>{});
+    EXPECT_TRUE(storage.load_file("EMPTY   MRT", buffer));
+    EXPECT_EQ(buffer, std::vector<std::uint8_t>(8, 0xAA));
+}
+
+TEST_F(StorageTest, LongerFileIsCutAtTheBuffer) {
+    session.write_file("BIG.MRT", std::string(100, 'x'));
+    std::vector<std::uint8_t> buffer(10, 0);
+    EXPECT_TRUE(storage.load_file("BIG     MRT", buffer));
+    EXPECT_EQ(buffer, std::vector<std::uint8_t>(10, 'x'));
+}
+
+TEST_F(StorageTest, LowerCaseFilesAreFoundAndWrittenBackUnderTheirName) {
+    session.write_file("calc.mrt", "abc");
+    std::vector<std::uint8_t> buffer(3, 0);
+    EXPECT_TRUE(storage.load_file("CALC    MRT", buffer));
+    EXPECT_EQ(buffer[2], 'c');
+    const std::vector<std::uint8_t> one{'z'};
+    storage.save_file("CALC    MRT", one);
+    EXPECT_EQ(session.read_file("calc.mrt"), one);
+    EXPECT_FALSE(session.has_file("CALC.MRT"));
+}
+
+TEST_F(StorageTest, SaveReplacesALongerFileExactly) {
+    session.write_file("NOTES.NP", std::string(500, 'q'));
+    const std::vector<std::uint8_t> bytes{'a', 0, 0};
+    storage.save_file("NOTES   NP ", bytes);
+    EXPECT_EQ(session.read_file("NOTES.NP"), bytes);
+    EXPECT_FALSE(session.has_file("NOTES.NP.new"));
+}
+
+TEST_F(StorageTest, ShippedFilesComeFromTheSupportFolder) {
+    test::Session with_support({.shipped_support_files = true});
+    platform::Files& files = with_support.platform().files();
+    EXPECT_TRUE(files.read("CONFIG.MRT", 26).has_value());
+    EXPECT_FALSE(files.read("CALC.MRT", 10).has_value()) << "data files never come from the support folder";
+    with_support.write_file("CONFIG.MRT", "xy");
+    EXPECT_EQ(files.read("CONFIG.MRT", 26)->size(), 2u) << "the data folder's own file wins";
+}
+
+}  // namespace
+}  // namespace kelm::storage

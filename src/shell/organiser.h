@@ -27,6 +27,8 @@ public:
     int run();
 
     console::Console& console() { return m_console; }
+    storage::Storage& storage() { return m_storage; }
+    Help& help() { return m_help; }
     Switchboard& switchboard() { return m_switchboard; }
     accountant::Accountant& accountant() { return m_accountant; }
     notepad::NotePad& notepad() { return m_notepad; }

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang and runs each for a bounded time
+# (FUZZ_SECONDS, 20 by default) on a fresh corpus.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh
+build="${BUILD_DIR:-build-fuzz}"
+CC=clang CXX=clang++ cmake -S . -B "$build" -DKELM_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+targets=(month perpetual notepad cards tape config intro help)
+cmake --build "$build" -j"$(nproc)" --target "${targets[@]/#/fuzz_}"
+for t in "${targets[@]}"; do
+  corpus="$build/corpus/$t"
+  mkdir -p "$corpus"
+  echo "fuzzing $t"
+  "$build/tests/fuzz_$t" -max_total_time="${FUZZ_SECONDS:-20}" -max_len=70000 -rss_limit_mb=2048 \
+    -print_final_stats=0 "$corpus" 2>&1 | tail -n 2
+done

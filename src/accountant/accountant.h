@@ -91,12 +91,48 @@ private:
     void report_dialog();              // report.cpp
     void run_report();                 // report.cpp
 
+    // --- month book helpers (month_book.cpp) ----------------------------------
+    void load_month_file();
+    // Records of the month, counting the day's items while they are out.
+    int month_total() const { return m_book.count() + (m_day_out ? m_day.count() : 0); }
+    void show_full_month();
+
+    // --- perpetual helpers (perpetual.cpp) --------------------------------------
+    void expand_record(const Record& r);
+
+    // --- entry form helpers (entry_form.cpp) -------------------------------------
+    int enter_recurrence(Record& r);
+    void day_list_add_sequence(Record& r);
+
+    // --- calendar helpers (month_calendar.cpp) ----------------------------------
+    int draw_the_calendar();
+    void draw_calendar_day(bool highlighted);
+    void move_in_calendar(int key, int week_rows);
+
+    // --- day list helpers (day_list.cpp) ------------------------------------------
+    void draw_day_list();
+    void sort_day_table();
+    void draw_day_row(int row, bool cursor);
+    void print_item_columns(const Record& r, bool cursor);
+    void print_day_title();
+    enum class DayStep { kStay, kRedraw, kLeave };
+    DayStep act_on_day_key(int key);
+    void move_cursor_down();
+    void move_cursor_up();
+    void complete_item();
+    void change_item();
+    void delete_item();
+    void add_item();
+    void daily_printout();
+    Record* item_under_cursor();
+
     shell::Context& m_ctx;
     console::Console& m_con;
     calendar::ViewedDate m_viewed;
 
     MonthTable m_book;
     int m_loaded_key = 0;
+    std::string m_book_name;
     DayTable m_day;
     bool m_day_out = false;
     PerpetualTable m_perpetuals;

@@ -1,9 +1,75 @@
+// The month selection: nine months around the viewed month in a 3 x 3 grid.
 #include "accountant/accountant.h"
+#include "calendar/fields.h"
+#include "platform/keys.h"
+#include "shell/help.h"
 
 namespace kelm::accountant {
 
-// Placeholder until the month selection is built.
-void Accountant::open_month_selection() {}
-void Accountant::step_month(int) {}
+namespace {
+
+// Jan, Feb, ... with June, July and Sept kept at four letters.
+std::string_view short_month_name(int month) {
+    const std::string_view name = calendar::month_name(month);
+    return name.substr(0, month == 6 || month == 7 || month == 9 ? 4 : 3);
+}
+
+}  // namespace
+
+void Accountant::draw_month_grid() {
+    m_con.new_page();
+    for (int r = -1; r <= 1; ++r) {
+        for (int c = -1; c <= 1; ++c) {
+            int month = m_viewed.month + 3 * r + c;
+            int year = m_viewed.year;
+            if (month < 1) month += 12, --year;
+            if (month > 12) month -= 12, ++year;
+            if (year < calendar::kFirstYear || year > calendar::kLastYear) continue;
+            m_con.go_to_in_window(13 * (c + 1), 25 / 3 * (r + 1));
+            if (r == 0 && c == 0) m_con.highlight_on();
+            m_con.print_string(short_month_name(month));
+            m_con.print_comma();
+            calendar::print_number(m_con, year);
+            m_con.highlight_off();
+        }
+    }
+}
+
+// Moves the viewed month to m (which may lie one year out), within 1983..2099.
+void Accountant::step_month(int month) {
+    int year = m_viewed.year;
+    if (month < 1) month += 12, --year;
+    if (month > 12) month -= 12, ++year;
+    if (year < calendar::kFirstYear || year > calendar::kLastYear) return;
+    m_viewed.month = month;
+    m_viewed.year = year;
+}
+
+void Accountant::open_month_selection() {
+    for (;;) {
+        draw_month_grid();
+        m_con.set_legend_line2("F5-Perpts");
+        m_con.show_legends(0);
+        m_con.clear_bottom_prompt_line();
+        m_con.print_string("Select Month >> ");
+        const int k = m_con.read_key();
+        m_con.clear_bottom_prompt_line();
+        switch (k) {
+        case key::kLeft: step_month(m_viewed.month - 1); break;
+        case key::kRight: case key::kTab: step_month(m_viewed.month + 1); break;
+        case key::kUp: step_month(m_viewed.month - 3); break;
+        case key::kDown: step_month(m_viewed.month + 3); break;
+        case key::kEnter:
+            switch_loaded_month();
+            return m_ctx.switchboard.module_switch(16 + 3);
+        case key::kEsc: return m_ctx.switchboard.module_switch(0);
+        case key::kF5: return m_ctx.switchboard.module_switch(16 + 2);
+        case key::kF2: case key::kF3: case key::kF4:
+            return m_ctx.switchboard.module_switch((k - key::kF1 + 1) * 16);
+        case key::kF10: return m_ctx.help.show();
+        default: break;
+        }
+    }
+}
 
 }  // namespace kelm::accountant

@@ -1,29 +1,25 @@
 #include "calculator/calculator.h"
 
-#include "shell/placeholder.h"
-
 namespace kelm::calculator {
 
-Calculator::Calculator(shell::Context& ctx) : m_ctx(ctx), m_con(ctx.console) {}
+namespace {
 
+constexpr std::string_view kTapeFile = "CALC    MRT";
+
+}  // namespace
+
+Calculator::Calculator(shell::Context& ctx) : m_ctx(ctx), m_con(ctx.console) {
+    m_machine.set_line_hook([this](std::string_view line, LineKind kind) { show_new_line(line, kind); });
+}
+
+// A missing file leaves the empty tape; a damaged one is cut to what fits.
 void Calculator::load_tape() {
-    m_tape.fill(0);
-    m_tape[0] = 26;
-    m_ctx.storage.load_file("CALC    MRT", m_tape);
-    m_tape_end = 0;
+    Tape& tape = m_machine.tape();
+    tape.clear_buffer();
+    m_ctx.storage.load_file(kTapeFile, tape.buffer());
+    tape.take_loaded();
 }
 
-void Calculator::save_tape() {
-    m_ctx.storage.save_file("CALC    MRT", std::span(m_tape).first(m_tape_end + 2));
-}
-
-void Calculator::draw_window() {
-    for (int row = 0; row < 7; ++row) {
-        m_con.go_to_in_window(0, row);
-        m_con.blank_cells(14);
-    }
-}
-
-void Calculator::open() { shell::run_placeholder_screen(m_ctx, "Calculator", 0); }
+void Calculator::save_tape() { m_ctx.storage.save_file(kTapeFile, m_machine.tape().file_image()); }
 
 }  // namespace kelm::calculator

@@ -3,9 +3,11 @@
 // the Calculator screen and the tape printout.
 #pragma once
 
-#include <array>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
+#include "calculator/machine.h"
 #include "shell/context.h"
 
 namespace kelm::calculator {
@@ -13,6 +15,8 @@ namespace kelm::calculator {
 class Calculator {
 public:
     explicit Calculator(shell::Context& ctx);
+    Calculator(const Calculator&) = delete;
+    Calculator& operator=(const Calculator&) = delete;
 
     // --- used by the shell --------------------------------------------------
     void load_tape();
@@ -20,11 +24,25 @@ public:
     void draw_window();
     void open();
 
+    AddingMachine& machine() { return m_machine; }
+
 private:
+    // An entry as it ended: the key, and the tape line when that is an operator.
+    struct Entry {
+        int key;
+        std::string line;
+    };
+
+    Entry read_entry();
+    void show_entry(std::string_view entry);
+    void show_new_line(std::string_view line, LineKind kind);
+    void put_tape_line(std::string_view line);
+    void show_tape_line(std::string_view line);
+    void print_tape();
+
     shell::Context& m_ctx;
     console::Console& m_con;
-    std::array<std::uint8_t, 1000> m_tape{};
-    std::size_t m_tape_end = 0;
+    AddingMachine m_machine;
 };
 
 }  // namespace kelm::calculator

@@ -1,0 +1,166 @@
+// The Calculator screen: five tape lines over the entry row and the caption,
+// the entry with its operator keys, and the tape printout.
+#include "calculator/calculator.h"
+
+#include "platform/keys.h"
+#include "shell/help.h"
+
+namespace kelm::calculator {
+
+namespace {
+
+constexpr std::string_view kLegend = "Enter numbers or +,-,/,=,ESC  F8-List  ";
+constexpr std::string_view kCaption = " *CALCULATOR*";
+constexpr std::string_view kEndLine = "  *** END ***";
+constexpr int kWindowWidth = 14;
+constexpr int kEntryRow = 5;
+constexpr int kTapeRows = 5;
+constexpr std::size_t kEntryLength = 10;
+// Enter's mark on a tape line is the character 13; the screen shows it as ◄.
+constexpr std::uint8_t kEnterGlyph = 17;
+
+// What a tape character shows as: none of them may move the cursor or the
+// print head, and paper gets no control characters.
+std::uint8_t tape_glyph(std::uint8_t c, bool printing) {
+    if (c >= 32) return c;
+    if (printing) return ' ';
+    if (c == 13) return kEnterGlyph;
+    return c == 7 || c == 8 || c == 10 ? ' ' : c;
+}
+
+bool leaves_screen(int k) {
+    return k == key::kEsc || k == key::kF1 || k == key::kF2 || k == key::kF3 || k == key::kF8 || k == key::kF10;
+}
+
+}  // namespace
+
+// Blanks the window, writes the caption and the five newest tape lines, the
+// newest on row 4, or the end line where the tape ends.
+void Calculator::draw_window() {
+    for (int row = 0; row < 7; ++row) {
+        m_con.go_to_in_window(0, row);
+        m_con.blank_cells(kWindowWidth);
+    }
+    m_con.print_string(kCaption);
+    const std::vector<std::string_view> lines = m_machine.tape().lines();
+    for (int i = 0; i < kTapeRows; ++i) {
+        m_con.go_to_in_window(0, kTapeRows - 1 - i);
+        if (i == static_cast<int>(lines.size())) {
+            m_con.print_string(kEndLine);
+            return;
+        }
+        show_tape_line(lines[i]);
+    }
+}
+
+// A tape line right-aligned in 13 columns, on the screen or on paper.
+void Calculator::put_tape_line(std::string_view line) {
+    line = line.substr(0, Tape::kLineLength);
+    m_con.print_spaces(static_cast<int>(Tape::kLineLength - line.size()));
+    for (char c : line) m_con.put_character(tape_glyph(static_cast<std::uint8_t>(c), m_con.print_mode()));
+}
+
+// A tape line in the window: right-aligned in 13 columns, then a blank.
+void Calculator::show_tape_line(std::string_view line) {
+    put_tape_line(line);
+    m_con.print_blank();
+}
+
+// Shows a new tape line on the entry row, then scrolls it up into the tape window.
+void Calculator::show_new_line(std::string_view line, LineKind kind) {
+    if (kind != LineKind::kEntry) {
+        m_con.go_to_in_window(0, kEntryRow);
+        m_con.blank_cells(kWindowWidth);
+        if (kind == LineKind::kTotal) show_tape_line(line);
+        else m_con.print_string(line);
+    }
+    m_con.scroll_window(0, 0, kWindowWidth - 1, kEntryRow, true);
+}
+
+void Calculator::open() {
+    draw_window();
+    m_con.set_num_lock(true);
+    m_con.set_legend_line2(kLegend);
+    m_con.show_legends(0);
+    shell::Switchboard& switchboard = m_ctx.switchboard;
+    for (;;) {
+        if (m_machine.total_pending()) m_machine.total();
+        const Entry entry = read_entry();
+        switch (entry.key) {
+        case key::kEsc: return switchboard.module_switch(0);
+        case key::kF1: return switchboard.module_switch(16);
+        case key::kF2: return switchboard.module_switch(32);
+        case key::kF3: return switchboard.module_switch(48);
+        case key::kF8: return print_tape();
+        case key::kF10: return m_ctx.help.show();
+        default:
+            if (is_operator_key(entry.key)) m_machine.take_operator(entry.key, entry.line);
+        }
+    }
+}
+
+// The entry right-aligned to end in column 11 of the entry row.
+void Calculator::show_entry(std::string_view entry) {
+    m_con.go_to_in_window(0, kEntryRow);
+    m_con.blank_cells(kWindowWidth);
+    m_con.print_spaces(static_cast<int>(12 - entry.size()));
+    m_con.print_string(entry);
+}
+
+// Reads digits and points until an operator key, C, T or a key that leaves
+// the screen; C and T are carried out here.
+Calculator::Entry Calculator::read_entry() {
+    std::string entry;
+    for (;;) {
+        show_entry(entry);
+        const int k = m_con.wait_for_key();
+        if ((k >= '0' && k <= '9') || k == '.') {
+            if (entry.size() < kEntryLength) {
+                entry += static_cast<char>(k);
+                m_con.put_character(static_cast<std::uint8_t>(k));
+            }
+        } else if (k == key::kBackspace) {
+            if (!entry.empty()) {
+                m_con.put_character(8);
+                m_con.put_character(' ');
+                m_con.put_character(8);
+                entry.pop_back();
+            }
+        } else if (is_operator_key(k)) {
+            entry += static_cast<char>(k);
+            m_con.put_character(tape_glyph(static_cast<std::uint8_t>(k), false));
+            return {k, entry};
+        } else if (k == 'C' || k == 'c') {
+            m_machine.clear();
+            return {k, {}};
+        } else if (k == 'T' || k == 't') {
+            m_machine.tear();
+            return {k, {}};
+        } else if (leaves_screen(k)) {
+            return {k, {}};
+        }
+    }
+}
+
+// F8: asks, then prints the tape from its torn-off end down to the newest line.
+void Calculator::print_tape() {
+    m_con.show_legends(8);
+    m_con.go_to_in_window(0, kEntryRow);
+    m_con.blank_cells(kWindowWidth);
+    m_con.print_string("Print? >> ");
+    if (m_con.read_key() == 'Y') {
+        m_con.put_character('Y');
+        m_con.set_print_mode(true);
+        m_con.print_string(kEndLine);
+        m_con.new_line();
+        const std::vector<std::string_view> lines = m_machine.tape().lines();
+        for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+            put_tape_line(*line);
+            m_con.new_line();
+        }
+        m_con.set_print_mode(false);
+    }
+    m_con.show_legends(0);
+}
+
+}  // namespace kelm::calculator

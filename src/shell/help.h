@@ -3,15 +3,28 @@
 // KELMmn.HLP file, shown in the Note Pad's window.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
 
 namespace kelm::shell {
 
 struct Context;
 class Switchboard;
 
+// The name field of the help file for a module and its resume state:
+// "KELM00  HLP" at the function menu, "KELM14  HLP" for module 1, state 4.
+std::string help_file_name(int module, int resume_state);
+
 class Help {
 public:
+    static constexpr std::size_t kBufferSize = 700;
+    static constexpr int kWindowLines = 15;
+    static constexpr int kWindowWidth = 40;
+    static constexpr int kIntroPageLines = 24;
+
     explicit Help(Context& ctx) : m_ctx(ctx) {}
 
     // Help for the current module and its resume state; the caller returns to the
@@ -25,7 +38,12 @@ public:
     void show_introduction(std::size_t text_capacity);
 
 private:
+    void show_help_text(std::span<const std::uint8_t> text);
+    // One page of the introduction from text[pos]; returns where the next page starts.
+    std::size_t show_introduction_page(std::span<const std::uint8_t> text, std::size_t pos);
+
     Context& m_ctx;
+    std::array<std::uint8_t, kBufferSize> m_buffer{};
 };
 
 }  // namespace kelm::shell

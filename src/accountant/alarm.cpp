@@ -47,7 +47,8 @@ void Accountant::choose_next_alarm() {
 
 // Rings from ten minutes before the alarm's time until that time or a key; the
 // key is read and thrown away, so it does not reach the waiting screen. A key
-// typed while no message was shown is left for the screen.
+// typed while no message was shown is left for the screen (this also holds
+// when the key wait below redraws a changed minute and comes back here).
 void Accountant::alarm_check() {
     if (m_alarm.time == 0) return;
     if (minutes_of(m_alarm.time) - minutes_of(m_con.time_of_day()) > 10) return;
@@ -61,11 +62,8 @@ void Accountant::alarm_check() {
     }
     if (!shown) return;
     if (m_con.key_waiting()) {
-        // The key wait redraws the clock when the minute has changed and so
-        // comes back here: a cleared alarm time keeps it from taking the key.
-        m_alarm.time = 0;
-        m_con.wait_for_key();
         m_alarm.time = static_cast<std::int16_t>(m_con.time_of_day());
+        m_con.wait_for_key();
     }
     m_con.show_legends(m_con.highlighted_key());
 }

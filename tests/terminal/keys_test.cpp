@@ -1,0 +1,121 @@
+// Key decoding end to end: the sequences each terminal type sends, as its
+// terminfo entry gives them, arrive as the organiser's key codes.
+#include <gtest/gtest.h>
+
+#include "terminal/pty_harness.h"
+
+namespace kelm::test {
+namespace {
+
+class KeyDecoding : public ::testing::TestWithParam<const char*> {
+protected:
+    PtyHarness::Options options() const {
+        PtyHarness::Options o;
+        o.term = GetParam();
+        return o;
+    }
+};
+
+// The highlight colour 0Eh, bright yellow on black; a terminal of eight
+// colours shows the bright foreground as bold.
+bool is_highlight(const TermCell& c) { return c.bg == 0 && (c.fg == 11 || (c.fg == 3 && c.bold)); }
+
+// Answers "Press RETURN." so that the date prompt, a text field, waits.
+void go_to_date_prompt(PtyHarness& t) {
+    ASSERT_TRUE(t.start());
+    ASSERT_TRUE(t.wait_for_text("Press RETURN.")) << t.dump();
+    t.send("\r");
+    ASSERT_TRUE(t.wait_for_text("MM/DD/YY >> ")) << t.dump();
+    t.wait_quiet();
+}
+
+// What follows the date prompt on the screen, blanks at the end dropped.
+std::string field_text(const PtyHarness& t) {
+    const std::string screen = t.dump();
+    const std::size_t at = screen.rfind("MM/DD/YY >> ");
+    if (at == std::string::npos) return "<no prompt>";
+    std::string text = screen.substr(at + 12, screen.find('\n', at) - at - 12);
+    return text.erase(text.find_last_not_of(' ') + 1);
+}
+
+// A text field stores the cursor keys as the bytes of their codes and echoes
+// them as code page 437 characters: Home 199 ╟, Up 200 ╚, PgUp 201 ╔,
+// Right 205 ═, End 207 ╧, Down 208 ╨, PgDn 209 ╤, Ins 210 ╥, Del 211 ╙.
+TEST_P(KeyDecoding, CursorKeysReachATextFieldAsTheirCodes) {
+    PtyHarness t(options());
+    go_to_date_prompt(t);
+    auto press_all = [&](std::initializer_list<const char*> caps) {
+        for (const char* cap : caps) {
+            ASSERT_FALSE(terminfo_string(GetParam(), cap).empty()) << cap;
+            t.press(cap);
+        }
+    };
+    press_all({"khome", "kcuu1", "kpp", "kcuf1", "kend"});
+    EXPECT_EQ(field_text(t), "╟╚╔═╧") << t.dump();
+    // Left and Backspace both erase the last character.
+    press_all({"kcub1", "kbs"});
+    EXPECT_EQ(field_text(t), "╟╚╔") << t.dump();
+    press_all({"kcud1", "knp", "kich1", "kdch1"});
+    EXPECT_EQ(field_text(t), "╟╚╔╨╤╥╙") << t.dump();
+    // Keys the organiser has no use for are dropped whole, not typed as text.
+    for (const char* cap : {"kf11", "kf12", "kcbt"}) {
+        if (!terminfo_string(GetParam(), cap).empty()) t.press(cap);
+    }
+    t.type("7");
+    EXPECT_EQ(field_text(t), "╟╚╔╨╤╥╙7") << t.dump();
+}
+
+// Every function key cancels a text field; the date prompt then takes the
+// system date and goes on, where an undecoded sequence would leave it waiting.
+TEST_P(KeyDecoding, FunctionKeysCancelATextField) {
+    for (int f = 5; f <= 10; ++f) {
+        SCOPED_TRACE(f);
+        PtyHarness t(options());
+        go_to_date_prompt(t);
+        t.type("12");
+        t.send_key(("kf" + std::to_string(f)).c_str());
+        EXPECT_TRUE(t.wait_for_text("Press I for introduction", 2000)) << t.dump();
+    }
+}
+
+// At the function menu F1 to F4 enter the modules, each shown by its own
+// highlighted legend slot, and F10 opens help.
+TEST_P(KeyDecoding, FunctionKeysAtTheMenu) {
+    PtyHarness t(options());
+    ASSERT_TRUE(t.start_at_menu()) << t.dump();
+    const char* keys[] = {"kf1", "kf2", "kf3", "kf4"};
+    for (int m = 0; m < 4; ++m) {
+        SCOPED_TRACE(keys[m]);
+        t.press(keys[m]);
+        EXPECT_TRUE(is_highlight(t.cell(10 * m, 24))) << t.dump();
+        t.send("\033");
+        ASSERT_TRUE(t.wait_for_text("Select Function 1 thru 4 >> ")) << t.dump();
+        t.wait_quiet();
+    }
+    t.send_key("kf10");
+    EXPECT_TRUE(t.wait_for_text("Press RETURN to leave help.")) << t.dump();
+}
+
+// Alt+1 ... Alt+0 (Esc and the digit at once) stand for F1 ... F10.
+TEST_P(KeyDecoding, AltDigitsAreFunctionKeys) {
+    PtyHarness t(options());
+    ASSERT_TRUE(t.start_at_menu()) << t.dump();
+    t.type("\0333");
+    EXPECT_TRUE(is_highlight(t.cell(20, 24))) << t.dump();  // the Rolodisk's slot
+    t.send("\033");
+    ASSERT_TRUE(t.wait_for_text("Select Function 1 thru 4 >> ")) << t.dump();
+    t.wait_quiet();
+    t.send("\0330");
+    EXPECT_TRUE(t.wait_for_text("Press RETURN to leave help.")) << t.dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, KeyDecoding, ::testing::Values("xterm-256color", "screen-256color", "linux"),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             for (char& c : name)
+                                 if (c == '-') c = '_';
+                             return name;
+                         });
+
+}  // namespace
+}  // namespace kelm::test

@@ -1,0 +1,101 @@
+// The organiser in a real terminal emulator: start-up, the function menu,
+// the module windows, box characters, colours, and a clean terminal at the end.
+#include <gtest/gtest.h>
+
+#include "terminal/pty_harness.h"
+
+namespace kelm::test {
+namespace {
+
+// Palette indexes as the emulator reports them (ANSI order: red 1, blue 4).
+constexpr int kBlack = 0, kRed = 1, kGreen = 2, kCyan = 6, kBlue = 4, kMagenta = 5, kYellow = 11, kWhite = 15;
+
+TEST(TerminalSession, StartsAsksTheDateAndShowsTheMenu) {
+    PtyHarness t;
+    ASSERT_TRUE(t.start());
+    ASSERT_TRUE(t.wait_for_text("Press RETURN.")) << t.dump();
+    EXPECT_TRUE(t.alt_screen());
+    t.send("\r");
+    ASSERT_TRUE(t.wait_for_text("Enter Today's Date MM/DD/YY >> ")) << t.dump();
+    t.type("3/15/85");
+    EXPECT_NE(t.dump().find(">> 3/15/85"), std::string::npos) << t.dump();
+    t.send("\r");
+    ASSERT_TRUE(t.wait_for_text("Press I for introduction, or RETURN.")) << t.dump();
+    t.send("\r");
+    ASSERT_TRUE(t.wait_for_text("Select Function 1 thru 4 >> ")) << t.dump();
+    t.wait_quiet();
+    EXPECT_EQ(t.text(0, 24, 54), "F1-TIME   F2-NOTES  F3-ROLDK  F4-CALC   ESC-Leave Kelm") << t.dump();
+    EXPECT_EQ(t.text(0, 21, 28), "Select Function 1 thru 4 >> ");
+    // The month grid of the viewed month was drawn into the appointment window.
+    EXPECT_NE(t.dump().find("1985"), std::string::npos) << t.dump();
+    t.send("\033");
+    EXPECT_EQ(t.wait_exit(), 0);
+}
+
+TEST(TerminalSession, FrameIsDrawnWithUnicodeBoxCharacters) {
+    PtyHarness t;
+    ASSERT_TRUE(t.start_at_menu()) << t.dump();
+    EXPECT_EQ(t.text(39, 0, 1), "║");
+    EXPECT_EQ(t.text(39, 15, 1), "╠");
+    std::string rule;
+    for (int col = 40; col < 80; ++col) rule += col == 65 ? "╦" : "═";
+    EXPECT_EQ(t.text(40, 15, 40), rule) << t.dump();
+    EXPECT_EQ(t.text(65, 20, 1), "║");
+    EXPECT_EQ(t.text(39, 23, 1), "╩");
+    EXPECT_EQ(t.text(65, 23, 1), "╩");
+    EXPECT_EQ(t.text(10, 23, 1), "═");
+}
+
+// The readable configuration: frame 40h (black on red), highlight 0Eh, module
+// colours 1Fh, 2Fh, 3Fh, 5Fh (white on blue, green, cyan, magenta).
+TEST(TerminalSession, ModuleColoursAndDimmingShowAsColours) {
+    PtyHarness t;
+    ASSERT_TRUE(t.start_at_menu()) << t.dump();
+    const TermCell frame = t.cell(39, 5);
+    EXPECT_EQ(frame.fg, kBlack);
+    EXPECT_EQ(frame.bg, kRed);
+    // At the menu the Note Pad's window is dimmed: black on its green background.
+    const TermCell notes = t.cell(50, 5);
+    EXPECT_EQ(notes.bg, kGreen);
+    EXPECT_EQ(notes.fg, kBlack);
+    EXPECT_EQ(t.cell(50, 18).bg, kCyan);
+    EXPECT_EQ(t.cell(70, 18).bg, kMagenta);
+    // The menu prompt is written in the appointment window's colour.
+    const TermCell prompt = t.cell(0, 21);
+    EXPECT_EQ(prompt.bg, kBlue);
+    EXPECT_EQ(prompt.fg, kWhite);
+    EXPECT_FALSE(prompt.blink);
+}
+
+struct ModuleKey {
+    const char* key;
+    int legend_col;   // the module's highlighted legend slot on row 24
+    int window_col;   // a cell of the module's window
+    int window_row;
+    int colour;       // the module's background
+};
+
+TEST(TerminalSession, FunctionKeysEnterEachModuleAndEscReturnsToTheMenu) {
+    PtyHarness t;
+    ASSERT_TRUE(t.start_at_menu()) << t.dump();
+    const ModuleKey modules[] = {
+        {"kf1", 0, 5, 5, kBlue}, {"kf2", 10, 50, 5, kGreen}, {"kf3", 20, 50, 18, kCyan}, {"kf4", 30, 70, 18, kMagenta},
+    };
+    for (const ModuleKey& m : modules) {
+        SCOPED_TRACE(m.key);
+        t.press(m.key);
+        // The module's own legend slot is highlighted: yellow on black.
+        EXPECT_EQ(t.cell(m.legend_col, 24).fg, kYellow) << t.dump();
+        EXPECT_EQ(t.cell(m.legend_col, 24).bg, kBlack);
+        EXPECT_EQ(t.cell(m.window_col, m.window_row).bg, m.colour);
+        EXPECT_EQ(t.row(21).find("Select Function"), std::string::npos) << t.dump();
+        t.send("\033");
+        ASSERT_TRUE(t.wait_for_text("Select Function 1 thru 4 >> ")) << t.dump();
+        t.wait_quiet();
+    }
+    t.send("\033");
+    EXPECT_EQ(t.wait_exit(), 0);
+}
+
+}  // namespace
+}  // namespace kelm::test

@@ -1,0 +1,208 @@
+// kelm-config: CONFIG.MRT from named settings, described in words, and the
+// refusals that leave every file as it was.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "config_file.h"
+#include "console/console.h"
+
+#ifndef KELM_SOURCE_DIR
+#define KELM_SOURCE_DIR "."
+#endif
+
+namespace kelm::tools {
+namespace {
+
+namespace fs = std::filesystem;
+using console::DisplaySettings;
+
+class ConfigTool : public ::testing::Test {
+protected:
+    ConfigTool() {
+        static std::atomic<int> counter{0};
+        m_dir = fs::temp_directory_path() /
+                ("kelm-config-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+    }
+    ~ConfigTool() override {
+        std::error_code ec;
+        fs::remove_all(m_dir, ec);
+    }
+
+    int run(std::vector<std::string> args) {
+        m_out.str({});
+        m_err.str({});
+        return run_config_tool(args, m_out, m_err);
+    }
+    std::string path(const std::string& name) const { return (m_dir / name).string(); }
+    std::vector<std::uint8_t> bytes_of(const std::string& name) const {
+        std::ifstream in(m_dir / name, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    void write(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
+        std::ofstream(m_dir / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    SettingWords words_of(const std::string& name) const { return settings_from_image(bytes_of(name)); }
+
+    fs::path m_dir;
+    std::ostringstream m_out, m_err;
+};
+
+TEST_F(ConfigTool, WritesTheNamedSettingsOverTheStandardOnes) {
+    ASSERT_EQ(run({"--output", path("CONFIG.MRT"), "--columns", "40", "--frame=white on red", "--highlight", "0x1E",
+                   "--notepad", "black-on-cyan", "--module4", "yellow/blue", "--dimming", "off", "--numlock", "off",
+                   "--kind", "appointment", "--amount", "skip"}),
+              0)
+        << m_err.str();
+    ASSERT_EQ(bytes_of("CONFIG.MRT").size(), kConfigBytes);
+    SettingWords expected = standard_settings();
+    expected[DisplaySettings::kColumnCount] = 40;
+    expected[DisplaySettings::kFrameColour] = 0x4F;
+    expected[DisplaySettings::kHighlightColour] = 0x1E;
+    expected[DisplaySettings::kModuleColour0 + 2] = 0x30;
+    expected[DisplaySettings::kModuleColour0 + 4] = 0x1E;
+    expected[DisplaySettings::kDimmingSwitch] = 1;
+    expected[DisplaySettings::kNumLockSwitch] = 0;
+    expected[DisplaySettings::kDefaultKind] = 'A';
+    expected[DisplaySettings::kAmountSwitch] = 1;
+    EXPECT_EQ(words_of("CONFIG.MRT"), expected);
+
+    // Shown in words, and a later change from it keeps all the others.
+    ASSERT_EQ(run({"--show", path("CONFIG.MRT")}), 0) << m_err.str();
+    for (const char* words : {"40 columns", "not dimmed", "left off", "appointments, without asking", "not asked",
+                              "Frame and legends:   white on red (4F)", "Note Pad window:     black on cyan (30)",
+                              "Calculator window:   yellow on blue (1E)"})
+        EXPECT_NE(m_out.str().find(words), std::string::npos) << words << " in\n" << m_out.str();
+    ASSERT_EQ(run({"--from", path("CONFIG.MRT"), "--output", path("OTHER.MRT"), "--kind", "obligation"}), 0);
+    expected[DisplaySettings::kDefaultKind] = 'O';
+    EXPECT_EQ(words_of("OTHER.MRT"), expected);
+}
+
+TEST_F(ConfigTool, WritesCONFIGInTheCurrentFolderByDefaultAndFindsItWithoutRegardToCase) {
+    write("config.mrt", config_image(standard_settings()));
+    const fs::path before = fs::current_path();
+    fs::current_path(m_dir);
+    const int status = run({"--rolodisk", "white on magenta", "--columns", "80"});
+    fs::current_path(before);
+    ASSERT_EQ(status, 0) << m_err.str();
+    EXPECT_FALSE(fs::exists(m_dir / "CONFIG.MRT.new"));
+    EXPECT_EQ(words_of("config.mrt")[DisplaySettings::kModuleColour0 + 3], 0x5F);
+}
+
+TEST_F(ConfigTool, RefusesBadInputAndWritesNothing) {
+    const std::vector<std::uint8_t> old = config_image(standard_settings());
+    write("CONFIG.MRT", old);
+    const struct {
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {{"--frame", "purple"}, "unknown colour 'purple' for --frame"},
+        {{"--notepad", "white on"}, "unknown colour"},
+        {{"--columns", "50"}, "not a column count of 40 or 80"},
+        {{"--columns", "81"}, "not a column count of 40 or 80"},
+        {{"--dimming", "maybe"}, "not on or off"},
+        {{"--kind", "x"}, "not ask, appointment or obligation"},
+        {{"--amount", "never"}, "not ask or skip"},
+        {{"--colour", "red"}, "unknown setting --colour"},
+        {{"--frame"}, "--frame needs a value"},
+        {{"columns=40"}, "unexpected 'columns=40'"},
+        {{"--show", "--columns", "40"}, "--show takes no settings"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.args;
+        // The good setting first: a later bad one must still stop the write.
+        args.insert(args.begin(), {"--output", path("CONFIG.MRT"), "--highlight", "white"});
+        EXPECT_EQ(run(args), 2) << c.message;
+        EXPECT_NE(m_err.str().find(c.message), std::string::npos) << m_err.str();
+        EXPECT_EQ(bytes_of("CONFIG.MRT"), old) << c.message;
+    }
+    EXPECT_EQ(run({"--output", path("NEW.MRT"), "--current", "nocolour"}), 2);
+    EXPECT_FALSE(fs::exists(m_dir / "NEW.MRT"));
+    EXPECT_EQ(run({"--from", path("MISSING.MRT"), "--output", path("NEW.MRT")}), 1);
+    EXPECT_FALSE(fs::exists(m_dir / "NEW.MRT"));
+    EXPECT_EQ(run({"--show", path("MISSING.MRT")}), 1);
+    EXPECT_EQ(run({}), 2) << "no arguments: the usage";
+    EXPECT_NE(m_err.str().find("Usage: kelm-config"), std::string::npos);
+}
+
+TEST_F(ConfigTool, ShowsFilesAsTheOrganiserReadsThem) {
+    // Eight bytes: the first four words; the rest keep the built-in values.
+    write("SHORT.MRT", {0x1F, 0, 0x70, 0, 0x0E, 0, 40, 0});
+    ASSERT_EQ(run({"--show", path("SHORT.MRT")}), 0);
+    for (const char* words : {"8 bytes; the settings it does not reach keep their built-in values", "40 columns",
+                              "Appointments window: black on black (00), text not readable"})
+        EXPECT_NE(m_out.str().find(words), std::string::npos) << words << " in\n" << m_out.str();
+
+    // Column field 81: 80 columns without dimming; bytes past the 26th carry nothing.
+    std::vector<std::uint8_t> image = config_image(standard_settings());
+    image[2 * DisplaySettings::kColumnCount] = 81;
+    image.resize(40, 0xFF);
+    write("LONG.MRT", image);
+    ASSERT_EQ(run({"--show", path("LONG.MRT")}), 0);
+    for (const char* words : {"40 bytes; only the first 26 count", "80 columns (the file says 81)", "not dimmed"})
+        EXPECT_NE(m_out.str().find(words), std::string::npos) << words << " in\n" << m_out.str();
+
+    // Taken over with --from, the field becomes 80 columns and the dimming word.
+    ASSERT_EQ(run({"--from", path("LONG.MRT"), "--output", path("NEW.MRT")}), 0);
+    EXPECT_EQ(words_of("NEW.MRT")[DisplaySettings::kColumnCount], 80);
+    EXPECT_EQ(words_of("NEW.MRT")[DisplaySettings::kDimmingSwitch], 1);
+}
+
+TEST(ConfigColours, ReadNamesAndHexadecimal) {
+    const struct {
+        const char* text;
+        int colour;  // -1: refused
+    } cases[] = {
+        {"white on blue", 0x1F}, {"White-On-Blue", 0x1F}, {"yellow/red", 0x4E}, {"white", 0x0F},
+        {"light gray on black", 0x07}, {"lightgrey", 0x07}, {"grey", 0x07}, {"dark gray on white", 0xF8},
+        {"light_magenta on light_cyan", 0xBD}, {"1f", 0x1F}, {"0x4E", 0x4E}, {"7", 0x07}, {"70h", 0x70},
+        {"purple", -1}, {"", -1}, {"on blue", -1}, {"white on", -1}, {"0x1FF", -1}, {"white on blue on red", -1},
+        {"1g", -1},
+    };
+    for (const auto& c : cases) {
+        const std::optional<std::uint8_t> colour = parse_colour(c.text);
+        if (c.colour < 0) EXPECT_FALSE(colour) << c.text;
+        else EXPECT_EQ(colour, std::optional<std::uint8_t>(static_cast<std::uint8_t>(c.colour))) << c.text;
+    }
+}
+
+// Every description names a colour the tool reads back as the same byte.
+TEST(ConfigColours, DescriptionsReadBack) {
+    for (int colour = 0; colour < 256; ++colour) {
+        std::string words = describe_colour(static_cast<std::uint8_t>(colour));
+        words.erase(words.find(" ("));
+        EXPECT_EQ(parse_colour(words), std::optional<std::uint8_t>(static_cast<std::uint8_t>(colour))) << words;
+    }
+}
+
+TEST(ShippedConfig, IsTheStandardOne) {
+    std::ifstream in(fs::path(KELM_SOURCE_DIR) / "data" / "CONFIG.MRT", std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(bytes, config_image(standard_settings()));
+}
+
+#ifdef KELM_CONFIG_TOOL
+// The built command: its usage, its exit statuses.
+TEST_F(ConfigTool, TheCommandWritesAndRefuses) {
+    const std::string tool = KELM_CONFIG_TOOL;
+    if (tool.empty()) GTEST_SKIP() << "kelm-config is not built";
+    const std::string quiet = " >/dev/null 2>&1";
+    EXPECT_EQ(std::system((tool + " --help" + quiet).c_str()), 0);
+    EXPECT_NE(std::system((tool + " --output " + path("A.MRT") + " --frame purple" + quiet).c_str()), 0);
+    EXPECT_FALSE(fs::exists(m_dir / "A.MRT"));
+    EXPECT_EQ(std::system((tool + " --output " + path("A.MRT") + " --columns 40" + quiet).c_str()), 0);
+    EXPECT_EQ(words_of("A.MRT")[DisplaySettings::kColumnCount], 40);
+}
+#endif
+
+}  // namespace
+}  // namespace kelm::tools

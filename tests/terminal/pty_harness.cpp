@@ -92,7 +92,9 @@ std::vector<std::uint8_t> readable_config(int columns) {
 
 PtyHarness::PtyHarness() : PtyHarness(Options{}) {}
 
-PtyHarness::PtyHarness(Options options) : m_options(std::move(options)), m_dir(make_temp_dir()) {
+PtyHarness::PtyHarness(Options options) : m_options(std::move(options)) {
+    m_own_dir = m_options.data_dir.empty();
+    m_dir = m_own_dir ? make_temp_dir() : m_options.data_dir;
     if (m_options.config) {
         const auto& c = *m_options.config;
         write_file("CONFIG.MRT", std::string_view(reinterpret_cast<const char*>(c.data()), c.size()));
@@ -115,7 +117,7 @@ PtyHarness::~PtyHarness() {
     if (m_master >= 0) ::close(m_master);
     if (m_vt) vterm_free(m_vt);
     std::error_code ec;
-    if (!m_dir.empty()) std::filesystem::remove_all(m_dir, ec);
+    if (m_own_dir && !m_dir.empty()) std::filesystem::remove_all(m_dir, ec);
 }
 
 bool PtyHarness::start() {
@@ -247,6 +249,23 @@ void PtyHarness::signal(int sig) {
     if (m_pid > 0 && !m_status) ::kill(m_pid, sig);
 }
 
+void PtyHarness::hang_up() {
+    if (m_master >= 0) ::close(m_master);
+    m_master = -1;
+}
+
+void PtyHarness::scribble(std::string_view bytes) {
+    vterm_input_write(m_vt, bytes.data(), bytes.size());
+    vterm_screen_flush_damage(m_screen);
+}
+
+TermCell PtyHarness::probe_pen() {
+    VTermPos pos{};
+    vterm_state_get_cursorpos(vterm_obtain_state(m_vt), &pos);
+    scribble("X");
+    return cell(pos.col, pos.row);
+}
+
 void PtyHarness::reap() {
     if (m_pid <= 0 || m_status) return;
     int status = 0;
@@ -260,7 +279,7 @@ std::optional<int> PtyHarness::wait_exit(int max_ms) {
         reap();
         if (m_status) break;
         if (elapsed_ms(start) > max_ms) return std::nullopt;
-        pump(20);
+        if (!pump(20) && m_master < 0) ::poll(nullptr, 0, 20);
     }
     while (pump(50)) {
     }

@@ -43,6 +43,8 @@ public:
         std::optional<std::vector<std::uint8_t>> config = readable_config(80);
         // Extra environment entries ("ESCDELAY=100").
         std::vector<std::string> env;
+        // A data folder to share with another run; empty: a new one, removed at the end.
+        std::filesystem::path data_dir;
     };
 
     PtyHarness();  // 80 x 25, xterm-256color, readable colours
@@ -81,6 +83,13 @@ public:
     // A new terminal size, as a window manager would set it (TIOCSWINSZ, SIGWINCH).
     void resize(int rows, int cols);
     void signal(int sig);
+    // Closes the terminal, as closing its window does.
+    void hang_up();
+    // Writes bytes straight into the emulator, as another program on the terminal would.
+    void scribble(std::string_view bytes);
+    // The cell a character written now would get: shows the colours and
+    // attributes the program left the terminal in.
+    TermCell probe_pen();
     // The exit status once the program has ended (output read to the end); nothing on time-out.
     std::optional<int> wait_exit(int max_ms = 5000);
 
@@ -98,6 +107,7 @@ private:
 
     Options m_options;
     std::filesystem::path m_dir;
+    bool m_own_dir = true;
     VTerm* m_vt = nullptr;
     VTermScreen* m_screen = nullptr;
     int m_master = -1;

@@ -1,0 +1,178 @@
+// Ways out of the organiser in a real terminal: the terminal is left as it was
+// found, signals save the data files, a second organiser in the same folder
+// refuses to run, and waiting for a key costs nothing.
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <thread>
+
+#include "terminal/pty_harness.h"
+
+namespace kelm::test {
+namespace {
+
+struct WayOut {
+    const char* name;
+    const char* term;
+    const char* bytes;  // sent at the function menu; empty: SIGTERM
+    int status;
+};
+
+class LeavingTheTerminal : public ::testing::TestWithParam<WayOut> {};
+
+// After the program ends the emulator is back on its normal screen with the
+// cursor shown, keypad mode off and the default colours and attributes.
+TEST_P(LeavingTheTerminal, LeavesItClean) {
+    const WayOut& w = GetParam();
+    PtyHarness::Options o;
+    o.term = w.term;
+    PtyHarness t(o);
+    ASSERT_TRUE(t.start_at_menu()) << t.dump();
+    if (*w.bytes) t.send(w.bytes);
+    else t.signal(SIGTERM);
+    ASSERT_EQ(t.wait_exit(), w.status) << t.dump();
+    EXPECT_FALSE(t.alt_screen());
+    EXPECT_TRUE(t.cursor_visible());
+    const std::string smkx = terminfo_string(w.term, "smkx");
+    const std::string rmkx = terminfo_string(w.term, "rmkx");
+    if (!smkx.empty()) {
+        ASSERT_NE(t.output().rfind(rmkx), std::string::npos);
+        EXPECT_GT(t.output().rfind(rmkx), t.output().rfind(smkx));
+    }
+    const TermCell pen = t.probe_pen();
+    EXPECT_EQ(pen.fg, -1);
+    EXPECT_EQ(pen.bg, -1);
+    EXPECT_FALSE(pen.bold || pen.reverse || pen.blink);
+    if (!terminfo_string(w.term, "smcup").empty()) {
+        // The normal screen is as it was before the program started: empty.
+        EXPECT_EQ(t.dump().find("Select Function"), std::string::npos) << t.dump();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(WaysOut, LeavingTheTerminal,
+                         ::testing::Values(WayOut{"EscXterm", "xterm-256color", "\033", 0},
+                                           WayOut{"EscScreen", "screen-256color", "\033", 0},
+                                           WayOut{"EscLinux", "linux", "\033", 0},
+                                           WayOut{"CtrlC", "xterm-256color", "\003", 1},
+                                           WayOut{"Terminate", "xterm-256color", "", 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The files an untouched organiser writes at exit, by size.
+const std::map<std::string, std::size_t> kEmptyDataFiles = {
+    {"CALC.MRT", 2}, {"NOTES.NP", 3}, {"ROLODISK.MRT", 3}, {"PERPETS.MRT", 43}, {"MAR85.MON", 43},
+};
+
+void expect_empty_data_files(const PtyHarness& t) {
+    for (const auto& [name, size] : kEmptyDataFiles) {
+        const auto bytes = t.read_file(name);
+        ASSERT_TRUE(bytes) << name;
+        EXPECT_EQ(bytes->size(), size) << name;
+    }
+}
+
+TEST(TerminalSignals, HangupAndTerminateSaveTheDataFilesAndEndNormally) {
+    for (int sig : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        PtyHarness t;
+        ASSERT_TRUE(t.start_at_menu()) << t.dump();
+        EXPECT_FALSE(t.read_file("CALC.MRT"));
+        t.signal(sig);
+        EXPECT_EQ(t.wait_exit(), 0) << t.dump();
+        expect_empty_data_files(t);
+    }
+}
+
+TEST(TerminalSignals, ClosingTheTerminalSavesTheDataFiles) {
+    PtyHarness t;
+    ASSERT_TRUE(t.start_at_menu()) << t.dump();
+    t.hang_up();
+    EXPECT_EQ(t.wait_exit(), 0);
+    expect_empty_data_files(t);
+}
+
+// Stopped and continued (the shell may have drawn over the screen meanwhile):
+// the whole screen is drawn again.
+TEST(TerminalSignals, ContinuingRedrawsTheScreen) {
+    PtyHarness t;
+    ASSERT_TRUE(t.start_at_menu()) << t.dump();
+    t.signal(SIGSTOP);
+    t.scribble("\033[H\033[2J$ ");
+    ASSERT_EQ(t.dump().find("Select Function"), std::string::npos);
+    t.signal(SIGCONT);
+    ASSERT_TRUE(t.wait_for_text("Select Function 1 thru 4 >> ")) << t.dump();
+    t.wait_quiet();
+    EXPECT_EQ(t.text(39, 15, 1), "╠") << t.dump();
+    EXPECT_EQ(t.text(0, 24, 7), "F1-TIME");
+    t.send("\033");
+    EXPECT_EQ(t.wait_exit(), 0);
+}
+
+struct FileStamp {
+    std::uintmax_t size;
+    std::filesystem::file_time_type time;
+    bool operator==(const FileStamp&) const = default;
+};
+
+std::map<std::string, FileStamp> folder_listing(const std::filesystem::path& dir) {
+    std::map<std::string, FileStamp> out;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        out[entry.path().filename().string()] = {entry.file_size(), entry.last_write_time()};
+    return out;
+}
+
+TEST(TerminalDataFolder, SecondOrganiserInTheSameFolderSaysSoAndTouchesNothing) {
+    PtyHarness first;
+    // A file of an earlier run, which the second organiser must leave alone.
+    first.write_file("NOTES.NP", std::string("note\0\0", 6));
+    ASSERT_TRUE(first.start_at_menu()) << first.dump();
+    const auto before = folder_listing(first.data_dir());
+
+    PtyHarness::Options o;
+    o.data_dir = first.data_dir();
+    o.config.reset();
+    PtyHarness second(o);
+    ASSERT_TRUE(second.start());
+    const std::optional<int> status = second.wait_exit();
+    ASSERT_TRUE(status);
+    EXPECT_NE(*status, 0);
+    EXPECT_NE(second.dump().find("already running"), std::string::npos) << second.dump();
+    EXPECT_EQ(folder_listing(first.data_dir()), before);
+
+    // The first one goes on undisturbed.
+    first.press("kf3");
+    first.send("\033");
+    ASSERT_TRUE(first.wait_for_text("Select Function 1 thru 4 >> ")) << first.dump();
+    first.wait_quiet();
+    first.send("\033");
+    EXPECT_EQ(first.wait_exit(), 0);
+    EXPECT_TRUE(first.read_file("CALC.MRT"));
+}
+
+// Two seconds of waiting at the function menu: no CPU used and, at 40 columns
+// where there is no clock, nothing written to the terminal.
+TEST(TerminalIdle, WaitingForAKeyCostsNothing) {
+    for (int columns : {40, 80}) {
+        SCOPED_TRACE(columns);
+        PtyHarness::Options o;
+        o.cols = columns;
+        o.config = readable_config(columns);
+        PtyHarness t(o);
+        ASSERT_TRUE(t.start_at_menu()) << t.dump();
+        const std::uint64_t cpu_before = cpu_time_ns(t.pid());
+        const std::size_t output_before = t.output().size();
+        const auto start = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() - start < std::chrono::seconds(2)) t.wait_quiet(100, 2500);
+        const std::uint64_t cpu = cpu_time_ns(t.pid()) - cpu_before;
+        EXPECT_LT(cpu, 5'000'000u) << "nanoseconds of CPU while idle";
+        const std::size_t written = t.output().size() - output_before;
+        // At 80 columns the clock may turn over once: a few dozen bytes at most.
+        EXPECT_LE(written, columns == 40 ? 0u : 64u);
+    }
+}
+
+}  // namespace
+}  // namespace kelm::test

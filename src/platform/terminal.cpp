@@ -124,7 +124,10 @@ TerminalPlatform::TerminalPlatform(Files files) : m_files(std::move(files)) {
     for (int i = 0; const DefinedKey& k : kDefinedKeys) define_key(k.sequence, kDefinedBase + i++);
     if (has_colors()) {
         start_color();
-        m_colour16 = COLORS >= 16;
+        // Pair 0 is the terminal's own default colours: one pair per shown combination.
+        m_colour16 = COLORS >= 16 && COLOR_PAIRS > 16 * 16 - 16;
+        const int combinations = m_colour16 ? 16 * 16 : 8 * 8;
+        m_pairs_short = COLOR_PAIRS <= combinations;
     }
     m_pairs.fill(-1);
 }
@@ -141,24 +144,39 @@ void TerminalPlatform::restore() {
     endwin();
 }
 
+// The colour byte as this terminal can show it: all sixteen colours each way,
+// or on eight-colour terminals the dark colours (a bright foreground is bold).
+std::uint8_t TerminalPlatform::shown_colour(std::uint8_t attr) const {
+    return m_colour16 ? attr : static_cast<std::uint8_t>(attr & 0x77);
+}
+
+// Text in its own background colour cannot be seen; where the terminal has too
+// few colour pairs for every combination it is drawn as a blank in a pair that
+// has that background, which looks the same and saves the pairs.
+bool TerminalPlatform::invisible(std::uint8_t attr) const {
+    const std::uint8_t shown = shown_colour(attr);
+    return m_pairs_short && (shown & 15) == (shown >> 4) && (m_colour16 || (attr & 8) == 0);
+}
+
 short TerminalPlatform::pair_for(std::uint8_t attr) {
     if (!has_colors()) return 0;
-    const int fg = attr & 15;
-    const int bg = (attr >> 4) & 15;
-    // Eight-colour terminals show bright foregrounds bold and backgrounds dark.
-    const std::uint8_t key = m_colour16 ? attr : static_cast<std::uint8_t>(((bg & 7) << 4) | (fg & 7));
+    std::uint8_t key = shown_colour(attr);
+    if (invisible(attr)) key = static_cast<std::uint8_t>((key & 0xF0) | ((key >> 4) ^ 7));
     if (m_pairs[key] >= 0) return m_pairs[key];
     if (m_next_pair >= COLOR_PAIRS) return 0;
     const short pair = m_next_pair++;
-    const short cfg = static_cast<short>(kCursesColour[fg & 7] + (m_colour16 && fg >= 8 ? 8 : 0));
-    const short cbg = static_cast<short>(kCursesColour[bg & 7] + (m_colour16 && bg >= 8 ? 8 : 0));
+    const int fg = key & 15;
+    const int bg = key >> 4;
+    const short cfg = static_cast<short>(kCursesColour[fg & 7] + (fg >= 8 ? 8 : 0));
+    const short cbg = static_cast<short>(kCursesColour[bg & 7] + (bg >= 8 ? 8 : 0));
     init_pair(pair, cfg, cbg);
     m_pairs[key] = pair;
     return pair;
 }
 
 void TerminalPlatform::draw_cell(int row, int col, const Cell& cell) {
-    wchar_t text[2] = {static_cast<wchar_t>(cp437_to_unicode(cell.ch)), L'\0'};
+    const bool hidden = invisible(cell.attr);
+    wchar_t text[2] = {hidden ? L' ' : static_cast<wchar_t>(cp437_to_unicode(cell.ch)), L'\0'};
     attr_t attrs = A_NORMAL;
     if (!m_colour16 && (cell.attr & 8)) attrs |= A_BOLD;
     if (!has_colors()) attrs = (cell.attr & 0x70) ? A_REVERSE : A_NORMAL;
@@ -173,14 +191,17 @@ void TerminalPlatform::show_size_notice() {
     erase();
     mvaddstr(0, 0, "Kelm needs a terminal of");
     mvprintw(1, 0, "%d x %d; please enlarge it.", m_screen.columns(), TextScreen::kRows);
+    move(0, 0);
+    clearok(curscr, TRUE);
     refresh();
     m_notice_shown = true;
 }
 
-void TerminalPlatform::draw_all() {
+// The next draw repaints every cell and the whole terminal, whatever ncurses
+// believes is on it (after a resize, a stop, or the notice).
+void TerminalPlatform::start_full_redraw() {
     m_full_redraw = false;
     erase();
-    m_drawn.fill(Cell{0, 0});
     clearok(curscr, TRUE);
 }
 
@@ -188,7 +209,10 @@ void TerminalPlatform::draw() {
     if (!m_active || g_hangup) return;
     if (g_continued) {
         g_continued = 0;
+        // The shell may have reset the terminal modes while the program was stopped.
+        reset_prog_mode();
         m_full_redraw = true;
+        m_notice_shown = false;
     }
     for (int bells = m_screen.take_bells(); bells > 0; --bells) beep();
     if (!large_enough()) {
@@ -196,19 +220,18 @@ void TerminalPlatform::draw() {
         m_full_redraw = true;
         return;
     }
-    if (m_notice_shown) {
-        m_notice_shown = false;
-        m_full_redraw = true;
-    }
-    if (m_full_redraw) draw_all();
+    m_notice_shown = false;
+    const int columns = m_screen.columns();
+    if (columns != m_drawn_columns) m_full_redraw = true;
+    const bool full = m_full_redraw;
+    if (full) start_full_redraw();
     else if (m_screen.version() == m_drawn_version) return;
     const int page = m_screen.shown_page();
-    const int columns = m_screen.columns();
     for (int row = 0; row < TextScreen::kRows; ++row) {
         for (int col = 0; col < columns; ++col) {
             const Cell& cell = m_screen.cell(page, {col, row});
             Cell& drawn = m_drawn[row * TextScreen::kMaxColumns + col];
-            if (cell == drawn) continue;
+            if (!full && cell == drawn) continue;
             draw_cell(row, col, cell);
             drawn = cell;
         }
@@ -217,6 +240,7 @@ void TerminalPlatform::draw() {
     move(cursor.row, cursor.col);
     refresh();
     m_drawn_version = m_screen.version();
+    m_drawn_columns = columns;
 }
 
 void TerminalPlatform::drop_unknown_sequence() {
@@ -233,6 +257,7 @@ std::optional<int> TerminalPlatform::decode(int status, unsigned ch) {
     if (status == KEY_CODE_YES) {
         if (ch == static_cast<unsigned>(KEY_RESIZE)) {
             m_full_redraw = true;
+            m_notice_shown = false;
             draw();
             return std::nullopt;
         }

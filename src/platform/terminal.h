@@ -31,10 +31,12 @@ public:
 
 private:
     void draw();
-    void draw_all();
+    void start_full_redraw();
     void draw_cell(int row, int col, const Cell& cell);
     void show_size_notice();
     bool large_enough() const;
+    std::uint8_t shown_colour(std::uint8_t attr) const;
+    bool invisible(std::uint8_t attr) const;
     short pair_for(std::uint8_t attr);
     // Turns what ncurses read into a key code; nothing for what is not a key.
     std::optional<int> decode(int status, unsigned ch);
@@ -48,6 +50,8 @@ private:
     std::array<short, 256> m_pairs{};
     short m_next_pair = 1;
     bool m_colour16 = false;
+    bool m_pairs_short = false;
+    int m_drawn_columns = 0;
     bool m_full_redraw = true;
     bool m_notice_shown = false;
     bool m_active = false;

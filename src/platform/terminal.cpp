@@ -57,9 +57,6 @@ void drain_wake_pipe() {
 constexpr std::array<short, 8> kCursesColour = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
                                                 COLOR_RED, COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
-// Custom key codes that ncurses hands back for the sequences defined below.
-constexpr int kDefinedBase = KEY_MAX + 1;
-
 struct DefinedKey {
     const char* sequence;
     int code;
@@ -121,7 +118,7 @@ TerminalPlatform::TerminalPlatform(Files files) : m_files(std::move(files)) {
     keypad(stdscr, TRUE);
     nodelay(stdscr, TRUE);
     meta(stdscr, TRUE);
-    for (int i = 0; const DefinedKey& k : kDefinedKeys) define_key(k.sequence, kDefinedBase + i++);
+    define_extra_keys();
     if (has_colors()) {
         start_color();
         // Pair 0 is the terminal's own default colours: one pair per shown combination.
@@ -130,6 +127,28 @@ TerminalPlatform::TerminalPlatform(Files files) : m_files(std::move(files)) {
         m_pairs_short = COLOR_PAIRS <= combinations;
     }
     m_pairs.fill(-1);
+}
+
+// Binds the sequences of kDefinedKeys to key codes that ncurses does not use: above KEY_MAX ncurses also
+// numbers the terminal's extended keys (Ctrl+Up and the like), so a fixed
+// code could turn one of those into a digit.
+void TerminalPlatform::define_extra_keys() {
+    int code = KEY_MAX + 1;
+    for (const DefinedKey& k : kDefinedKeys) {
+        // A sequence that the terminal description names already keeps its code,
+        // which then means this key (the keypad's "1" rather than its "lower left").
+        if (const int existing = key_defined(k.sequence); existing != 0) {
+            if (existing > 0) m_defined[existing] = k.code;
+            continue;
+        }
+        for (;; ++code) {
+            char* bound = keybound(code, 0);
+            if (!bound) break;
+            std::free(bound);
+        }
+        if (define_key(k.sequence, code) == OK) m_defined[code] = k.code;
+        ++code;
+    }
 }
 
 TerminalPlatform::~TerminalPlatform() {
@@ -243,14 +262,44 @@ void TerminalPlatform::draw() {
     m_drawn_columns = columns;
 }
 
-void TerminalPlatform::drop_unknown_sequence() {
-    // An escape that ncurses did not know, followed at once by more bytes: a
-    // sequence of a key this program has no use for. Its bytes are read and dropped.
+// Reads the next byte when one is there already; a key code counts as none
+// and is left for the next read.
+std::optional<wint_t> TerminalPlatform::next_byte() {
     wint_t ch;
-    int count = 0;
-    while (count++ < 16 && wget_wch(stdscr, &ch) == OK) {
-        if (count > 1 && ch >= 0x40 && ch <= 0x7E) break;
+    const int status = wget_wch(stdscr, &ch);
+    if (status == ERR) return std::nullopt;
+    if (status == KEY_CODE_YES) {
+        ungetch(static_cast<int>(ch));
+        return std::nullopt;
     }
+    return ch;
+}
+
+// An Esc that ncurses did not match to a key. Alone it is the Esc key. Followed
+// at once by more bytes it starts a sequence of a key this program has no use
+// for (a CSI or SS3 sequence, or Alt with a key): that sequence is read and
+// dropped, and what follows it is left for the next read.
+std::optional<int> TerminalPlatform::decode_escape() {
+    wint_t ch;
+    int status = wget_wch(stdscr, &ch);
+    if (status == ERR) return key::kEsc;
+    if (status == OK && ch == 27) {
+        // Esc twice: the second may start a sequence (Alt with a cursor key).
+        status = wget_wch(stdscr, &ch);
+        if (status == ERR) return key::kEsc;
+    }
+    if (status == KEY_CODE_YES) return std::nullopt;  // Alt with a key that ncurses knows
+    if (ch == 'O') {
+        next_byte();  // SS3: one final byte
+    } else if (ch == '[') {
+        // CSI: parameter and intermediate bytes up to a final byte; the Linux
+        // console's function keys put a second '[' before theirs.
+        std::optional<wint_t> c = next_byte();
+        if (c == L'[') c = next_byte();
+        for (int count = 0; c && *c >= 0x20 && *c <= 0x3F && count < 32; ++count) c = next_byte();
+        if (c && (*c < 0x40 || *c > 0x7E)) unget_wch(*c);
+    }
+    return std::nullopt;
 }
 
 std::optional<int> TerminalPlatform::decode(int status, unsigned ch) {
@@ -261,21 +310,12 @@ std::optional<int> TerminalPlatform::decode(int status, unsigned ch) {
             draw();
             return std::nullopt;
         }
-        const int defined = static_cast<int>(ch) - kDefinedBase;
-        if (defined >= 0 && defined < static_cast<int>(std::size(kDefinedKeys))) return kDefinedKeys[defined].code;
+        if (auto it = m_defined.find(static_cast<int>(ch)); it != m_defined.end()) return it->second;
         const int code = curses_key_code(static_cast<int>(ch));
         if (code < 0) return std::nullopt;
         return code;
     }
-    if (ch == 27) {
-        wint_t next;
-        if (wget_wch(stdscr, &next) != ERR) {
-            unget_wch(next);
-            drop_unknown_sequence();
-            return std::nullopt;
-        }
-        return key::kEsc;
-    }
+    if (ch == 27) return decode_escape();
     if (ch == 127) return key::kBackspace;
     if (ch == 10) return key::kEnter;
     if (ch < 127) return static_cast<int>(ch);

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <array>
+#include <cwchar>
+#include <map>
 #include <string>
 
 #include "platform/platform.h"
@@ -40,7 +42,9 @@ private:
     short pair_for(std::uint8_t attr);
     // Turns what ncurses read into a key code; nothing for what is not a key.
     std::optional<int> decode(int status, unsigned ch);
-    void drop_unknown_sequence();
+    std::optional<int> decode_escape();
+    std::optional<wint_t> next_byte();
+    void define_extra_keys();
     void wait_for_input(int timeout_ms);
 
     TextScreen m_screen;
@@ -48,6 +52,7 @@ private:
     std::string m_printer;
     std::array<Cell, TextScreen::kRows * TextScreen::kMaxColumns> m_drawn{};
     std::array<short, 256> m_pairs{};
+    std::map<int, int> m_defined;  // ncurses code of a defined sequence -> key code
     short m_next_pair = 1;
     bool m_colour16 = false;
     bool m_pairs_short = false;

@@ -58,11 +58,43 @@ TEST_P(KeyDecoding, CursorKeysReachATextFieldAsTheirCodes) {
     press_all({"kcud1", "knp", "kich1", "kdch1"});
     EXPECT_EQ(field_text(t), "╟╚╔╨╤╥╙") << t.dump();
     // Keys the organiser has no use for are dropped whole, not typed as text.
-    for (const char* cap : {"kf11", "kf12", "kcbt"}) {
+    for (const char* cap : {"kf11", "kf12", "kcbt", "kUP5", "kDN3", "kRIT5", "kLFT3", "kf13", "kf22"}) {
         if (!terminfo_string(GetParam(), cap).empty()) t.press(cap);
     }
     t.type("7");
     EXPECT_EQ(field_text(t), "╟╚╔╨╤╥╙7") << t.dump();
+}
+
+// Sequences of keys the organiser does not know, sent in one piece with the
+// next key: only the sequence is dropped, the key that follows arrives.
+TEST_P(KeyDecoding, UnknownSequencesAreDroppedWithoutTheNextKey) {
+    PtyHarness t(options());
+    go_to_date_prompt(t);
+    const char* cases[] = {
+        "\033[99~1",    // an unknown CSI sequence
+        "\033[1;9Z2",   // with parameters
+        "\033x3",       // Alt+x
+        "\033\033OA4",  // Alt+Up as some terminals send it
+        "\033OZ5",      // an unknown SS3 sequence
+    };
+    std::string expected;
+    for (const char* bytes : cases) {
+        SCOPED_TRACE(bytes + 1);
+        t.type(bytes);
+        expected += bytes[std::string_view(bytes).size() - 1];
+        EXPECT_EQ(field_text(t), expected) << t.dump();
+    }
+}
+
+// The numeric keypad in application mode sends its own sequences; they arrive
+// as the digits, signs and Enter printed on its keys.
+TEST_P(KeyDecoding, KeypadSequencesAreDigits) {
+    PtyHarness t(options());
+    go_to_date_prompt(t);
+    t.type("\033Os\033Oo\033Oq\033Ou\033Oo\033Ox\033Ou");  // 3/15/85
+    EXPECT_EQ(field_text(t), "3/15/85") << t.dump();
+    t.send("\033OM");
+    EXPECT_TRUE(t.wait_for_text("Press I for introduction")) << t.dump();
 }
 
 // Every function key cancels a text field; the date prompt then takes the

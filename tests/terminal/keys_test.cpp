@@ -128,6 +128,32 @@ TEST_P(KeyDecoding, FunctionKeysAtTheMenu) {
     EXPECT_TRUE(t.wait_for_text("Press RETURN to leave help.")) << t.dump();
 }
 
+// F5 to F8 start the Rolodisk's four functions; while one runs, only its
+// legend slot is shown, highlighted.
+TEST_P(KeyDecoding, FunctionKeysFiveToEightInTheRolodisk) {
+    PtyHarness t(options());
+    ASSERT_TRUE(t.start_at_menu()) << t.dump();
+    t.press("kf3");
+    ASSERT_TRUE(t.wait_for_text("Rolodisk Function >> ")) << t.dump();
+    const char* legends[] = {"F5-Add", "F6-Chng", "F7-Del", "F8-List"};
+    for (int f = 5; f <= 8; ++f) {
+        SCOPED_TRACE(f);
+        t.press(("kf" + std::to_string(f)).c_str());
+        const int slot = 40 + 10 * (f - 5);
+        const std::string legend = legends[f - 5];
+        EXPECT_EQ(t.text(slot, 24, static_cast<int>(legend.size())), legend) << t.dump();
+        EXPECT_TRUE(is_highlight(t.cell(slot, 24)));
+        for (int other = 40; other < 80; other += 10) {
+            if (other != slot) {
+                EXPECT_EQ(t.text(other, 24, 9), "         ") << t.dump();
+            }
+        }
+        t.send("\033");
+        ASSERT_TRUE(t.wait_for_text("F5-Add    F6-Chng   F7-Del")) << t.dump();
+        t.wait_quiet();
+    }
+}
+
 // Alt+1 ... Alt+0 (Esc and the digit at once) stand for F1 ... F10.
 TEST_P(KeyDecoding, AltDigitsAreFunctionKeys) {
     PtyHarness t(options());

@@ -94,6 +94,20 @@ TEST(TerminalSignals, ClosingTheTerminalSavesTheDataFiles) {
     expect_empty_data_files(t);
 }
 
+// A hang-up while the Note Pad holds a line being typed keeps that line.
+TEST(TerminalSignals, HangupInTheNotePadKeepsTheLineBeingTyped) {
+    PtyHarness t;
+    ASSERT_TRUE(t.start_at_menu()) << t.dump();
+    t.press("kf2");
+    t.type("kept line");
+    ASSERT_TRUE(t.wait_for_text("kept line")) << t.dump();
+    t.signal(SIGHUP);
+    EXPECT_EQ(t.wait_exit(), 0);
+    const auto notes = t.read_file("NOTES.NP");
+    ASSERT_TRUE(notes);
+    EXPECT_NE(std::string(notes->begin(), notes->end()).find("kept line"), std::string::npos);
+}
+
 // Stopped and continued (the shell may have drawn over the screen meanwhile):
 // the whole screen is drawn again.
 TEST(TerminalSignals, ContinuingRedrawsTheScreen) {

@@ -15,12 +15,8 @@ void clear_card_form(CardForm& form) {
 
 void fill_card_form(CardForm& form, std::string_view text) {
     clear_card_form(form);
-    for (auto& field : form) {
-        const std::size_t end = std::min(text.find(static_cast<char>(kLineFeed)), text.size());
-        const std::string_view part = text.substr(0, std::min<std::size_t>(end, kFieldWidth));
-        std::copy(part.begin(), part.end(), field.begin());
-        text.remove_prefix(std::min(end + 1, text.size()));
-    }
+    const std::array<std::string_view, 6> fields = split_card_text(text);
+    for (int f = 0; f < kFieldCount; ++f) std::copy(fields[f].begin(), fields[f].end(), form[f].begin());
 }
 
 std::optional<std::string> card_text_of(const CardForm& form) {

@@ -24,13 +24,22 @@ int compare_card_texts(std::string_view a, std::string_view b) {
     return 0;
 }
 
-std::string normalise_card_text(std::string_view text) {
-    std::string out;
-    for (int field = 0; field < kFieldCount; ++field) {
+std::array<std::string_view, 6> split_card_text(std::string_view text) {
+    std::array<std::string_view, 6> fields;
+    for (std::string_view& field : fields) {
         const std::size_t end = std::min(text.find(static_cast<char>(kLineFeed)), text.size());
-        out.append(text.substr(0, std::min<std::size_t>(end, kFieldWidth)));
-        if (field + 1 < kFieldCount) out.push_back(static_cast<char>(kLineFeed));
+        field = text.substr(0, std::min<std::size_t>(end, kFieldWidth));
         text.remove_prefix(std::min(end + 1, text.size()));
+    }
+    return fields;
+}
+
+std::string normalise_card_text(std::string_view text) {
+    const std::array<std::string_view, 6> fields = split_card_text(text);
+    std::string out(fields[0]);
+    for (int f = 1; f < kFieldCount; ++f) {
+        out.push_back(static_cast<char>(kLineFeed));
+        out.append(fields[f]);
     }
     return out;
 }

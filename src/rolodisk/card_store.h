@@ -4,6 +4,7 @@
 // touches the screen.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -22,6 +23,10 @@ inline constexpr std::size_t kStoreReserve = 300;
 // The card order: byte by byte as signed 8-bit values, the end of a text
 // counting as 0. Negative, zero or positive as a is before, equal to or after b.
 int compare_card_texts(std::string_view a, std::string_view b);
+
+// The six fields of a card text, each up to its line feed and at most 25
+// characters; fields past the sixth are left out, missing ones are empty.
+std::array<std::string_view, 6> split_card_text(std::string_view text);
 
 // A card text with exactly six fields of at most 25 characters: fields past the
 // sixth are dropped, longer fields cut, missing ones added empty.

@@ -173,6 +173,22 @@ TEST_F(RolodiskScreen, BrowsesAndFindsByLetter) {
     }
 }
 
+TEST_F(RolodiskScreen, OtherModulesKeepTheCurrentCard) {
+    enter(card_file({card("Adams"), card("Baker")}));
+    s.press(key::kDown);
+    const std::pair<int, int> switches[] = {{key::kEsc, 0}, {key::kF1, 1}, {key::kF2, 2}, {key::kF4, 4}};
+    for (auto [k, module] : switches) {
+        s.press(k);
+        EXPECT_EQ(s.organiser().console().current_module(), module) << k;
+        EXPECT_EQ(s.attr(kWindowCol, kWindowRow), 0x30) << k;  // dimmed: black on the Rolodisk's background
+        EXPECT_EQ(line(s, 0), "Baker                    ");
+        s.press(key::kF3);
+        EXPECT_EQ(s.organiser().console().current_module(), 3);
+        EXPECT_EQ(line(s, 0), "Baker                    ");
+        EXPECT_EQ(line(s, 6), "Rolodisk Function >>     ");
+    }
+}
+
 TEST_F(RolodiskScreen, DeleteAsksAndShowsThePreviousCard) {
     enter(card_file({card("Adams"), card("Baker"), card("Carter")}));
     s.press(key::kDown);

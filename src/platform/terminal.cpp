@@ -1,6 +1,7 @@
 #include "platform/terminal.h"
 
 #include <fcntl.h>
+#include <langinfo.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <clocale>
 #include <ctime>
+#include <cstring>
 #include <cwchar>
 
 #include <ncursesw/curses.h>
@@ -93,6 +95,17 @@ int curses_key_code(int code) {
     }
 }
 
+// The user's locale; where that is the plain C locale (no language set, as in
+// many containers and remote shells), UTF-8 characters, because the box lines
+// cannot be shown otherwise and today's terminals take UTF-8.
+void use_utf8_locale() {
+    std::setlocale(LC_ALL, "");
+    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0) return;
+    const char* ctype = std::setlocale(LC_CTYPE, nullptr);
+    if (ctype && (std::strcmp(ctype, "C") == 0 || std::strcmp(ctype, "POSIX") == 0))
+        std::setlocale(LC_CTYPE, "C.UTF-8");
+}
+
 }  // namespace
 
 bool lock_data_folder(const std::string& dir) {
@@ -107,7 +120,7 @@ bool lock_data_folder(const std::string& dir) {
 }
 
 TerminalPlatform::TerminalPlatform(Files files) : m_files(std::move(files)) {
-    std::setlocale(LC_ALL, "");
+    use_utf8_locale();
     install_signal_handlers();
     if (!std::getenv("ESCDELAY")) set_escdelay(25);
     initscr();

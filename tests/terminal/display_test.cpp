@@ -51,6 +51,16 @@ TEST(TerminalSize, FortyColumnLayoutNeedsOnlyFortyColumns) {
     EXPECT_EQ(t.cell(5, 5).bg, 2);  // the Note Pad's green window
 }
 
+// With no language set (the plain C locale) the lines still show as lines.
+TEST(TerminalCharset, PlainCLocaleStillShowsBoxCharacters) {
+    PtyHarness::Options o;
+    o.env = {"LANG=C"};
+    PtyHarness t(o);
+    ASSERT_TRUE(t.start_at_menu()) << t.dump();
+    EXPECT_EQ(t.text(39, 15, 1), "╠") << t.dump();
+    EXPECT_EQ(t.text(65, 23, 1), "╩");
+}
+
 struct ColourCase {
     const char* term;
     int fg;  // expected palette index

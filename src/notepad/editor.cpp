@@ -3,7 +3,6 @@
 // deletion, the card copy, and the keys that move and leave. Moves by one line
 // scroll only the rows that move and draw the one row that comes into view.
 #include <algorithm>
-#include <cctype>
 
 #include "notepad/notepad.h"
 #include "platform/keys.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "notepad/buffer.h"
 #include "rolodisk/rolodisk.h"
@@ -31,12 +31,6 @@ public:
     // Stores the edit line when it is out of the buffer; never waits for a key.
     void put_back();
     std::size_t capacity() const { return m_buffer.capacity(); }
-
-    // --- for tests ------------------------------------------------------------
-    const NotepadBuffer& buffer() const { return m_buffer; }
-    const std::string& name() const { return m_name; }
-    int row() const { return m_row; }
-    int column() const { return m_col; }
 
 private:
     enum class Next { kStay, kLeave };

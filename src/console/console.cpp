@@ -163,6 +163,7 @@ void Console::draw_frame() {
         run(0, 23, 80);
         single(39, 23, kBottomTee);
         single(65, 23, kBottomTee);
+        m_clock_cache = 0;  // the bottom line covered the clock corner
     } else {
         select_page(1);
         run(0, 15, 40);

@@ -1,5 +1,6 @@
 #include "console/console.h"
 
+#include "calendar/dates.h"
 #include "calendar/fields.h"
 
 namespace kelm::console {
@@ -217,6 +218,13 @@ void Console::new_page() {
     }
     const int last = m_module == 2 ? 14 : 22;
     for (int line = last; line >= 0; --line) clear_window_line(line);
+}
+
+void Console::print_page_heading(std::string_view title, std::uint16_t date, int page) {
+    print_string(title);
+    calendar::print_date(*this, date);
+    print_string(" - Page ");
+    calendar::print_number(*this, page);
 }
 
 void Console::end_listing() {

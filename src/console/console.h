@@ -99,6 +99,8 @@ public:
     // --- listings ----------------------------------------------------------
     void new_page();
     void end_listing();
+    // The heading line of a numbered listing page: title (ending in "Printed on "), date, " - Page " n.
+    void print_page_heading(std::string_view title, std::uint16_t date, int page);
 
     // --- keyboard ----------------------------------------------------------
     int wait_for_key();

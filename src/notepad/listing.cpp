@@ -107,11 +107,7 @@ void NotePad::paged_print() {
         if (count == 0) {
             if (page != 0) m_con.new_page();
             ++page;
-            m_con.print_string("The Kelm");
-            m_con.print_string(" Notepad Listing\n  Printed on ");
-            calendar::print_date(m_con, m_ctx.switchboard.today());
-            m_con.print_string(" - Page ");
-            calendar::print_number(m_con, page);
+            m_con.print_page_heading("The Kelm Notepad Listing\n  Printed on ", m_ctx.switchboard.today(), page);
             m_con.print_string("\n\n");
         }
         ++count;

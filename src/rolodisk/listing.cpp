@@ -51,11 +51,7 @@ void Rolodisk::print_current_card() {
 }
 
 void Rolodisk::print_heading(int page) {
-    m_con.print_string("The Kelm");
-    m_con.print_string(" Rolodisk Listing\n  Printed on ");
-    calendar::print_date(m_con, m_ctx.switchboard.today());
-    m_con.print_string(" - Page ");
-    calendar::print_number(m_con, page);
+    m_con.print_page_heading("The Kelm Rolodisk Listing\n  Printed on ", m_ctx.switchboard.today(), page);
     m_con.print_string("\n\n");
 }
 

@@ -105,5 +105,19 @@ INSTANTIATE_TEST_SUITE_P(Terminals, TerminalColours,
                              return name;
                          });
 
+// A terminal without colours shows coloured backgrounds in reverse video, so
+// the windows, the frame and the highlighted legend slot still stand apart.
+TEST(TerminalColoursMonochrome, BackgroundsShowInReverse) {
+    PtyHarness::Options o;
+    o.term = "vt100";
+    PtyHarness t(o);
+    ASSERT_TRUE(t.start_at_menu()) << t.dump();
+    t.press("kf3");
+    EXPECT_TRUE(t.cell(39, 5).reverse) << t.dump();  // frame, 40h
+    EXPECT_TRUE(t.cell(50, 18).reverse);              // Rolodisk window, 3Fh
+    EXPECT_FALSE(t.cell(20, 24).reverse);             // its legend slot, 0Eh
+    EXPECT_TRUE(t.cell(0, 24).reverse);               // the other slots
+}
+
 }  // namespace
 }  // namespace kelm::test

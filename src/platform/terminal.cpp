@@ -142,9 +142,9 @@ TerminalPlatform::TerminalPlatform(Files files) : m_files(std::move(files)) {
     m_pairs.fill(-1);
 }
 
-// Binds the sequences of kDefinedKeys to key codes that ncurses does not use: above KEY_MAX ncurses also
-// numbers the terminal's extended keys (Ctrl+Up and the like), so a fixed
-// code could turn one of those into a digit.
+// Binds the sequences of kDefinedKeys to key codes that ncurses does not use:
+// above KEY_MAX ncurses also numbers the terminal's extended keys (Ctrl+Up and
+// the like), so a fixed code could turn one of those into a digit.
 void TerminalPlatform::define_extra_keys() {
     int code = KEY_MAX + 1;
     for (const DefinedKey& k : kDefinedKeys) {

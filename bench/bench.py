@@ -200,7 +200,7 @@ def peer_column(prog, args):
         p = prog.spawn(folder)
         try:
             if prog.to_main_view(p):
-                col["move_bytes"], col["latency"], _ = key_figures(p, prog.move_keys, args.keys)
+                col["move_bytes"], col["latency"], col["move_cpu"] = key_figures(p, prog.move_keys, args.keys)
                 col["idle_cpu80"], col["idle_bytes80"] = idle(p, args.idle)
         finally:
             p.close()
@@ -225,7 +225,7 @@ def kelm_column(kelm, args):
     try:
         if kelm.to_main_view(p):
             col["rss_main"] = p.rss_kb()
-            col["move_bytes"], col["latency"], _ = key_figures(p, kelm.move_keys, args.keys)
+            col["move_bytes"], col["latency"], col["move_cpu"] = key_figures(p, kelm.move_keys, args.keys)
             col["idle_cpu80"], col["idle_bytes80"] = idle(p, args.idle)
             p.send("\r")  # the day list of today
             if p.wait_for("Enter Option", limit=3):
@@ -237,8 +237,8 @@ def kelm_column(kelm, args):
         if p.wait_for("Enter numbers", limit=3):
             results = []
             for i in range(min(args.keys, 20)):
-                p.key(b"1")
-                p.key(b"2")
+                for digit in str(37 * i + 11):  # a different line each time, so every tape row changes
+                    p.key(digit.encode())
                 results.append(p.key(b"+"))
             col["calc_bytes"] = median([r[0] for r in results])
             col["calc_latency"] = median([r[1] for r in results])
@@ -270,6 +270,11 @@ def operation(kelm, files, steps):
         shutil.rmtree(folder, ignore_errors=True)
 
 
+def printed_bytes(folder):
+    path = os.path.join(folder, "PRINTER.TXT")
+    return os.path.getsize(path) if os.path.exists(path) else 0
+
+
 def report_steps(kelm):
     def steps(p, folder):
         if not kelm.to_main_view(p):
@@ -281,10 +286,8 @@ def report_steps(kelm):
             p.key(answer)
         if not p.shows("PRINT List"):
             return None
-        _, _, cpu = p.key(b"Y", quiet=0.3)
-        printed = os.path.getsize(os.path.join(folder, "PRINTER.TXT")) if os.path.exists(os.path.join(folder, "PRINTER.TXT")) else 0
-        p.send(KEY["f1"])  # nothing on the calendar; flushes nothing
-        return cpu, f"{printed} bytes printed"
+        n, _, cpu = p.key(b"Y", quiet=0.3)
+        return cpu, f"{printed_bytes(folder)} bytes printed", n
     return steps
 
 
@@ -295,8 +298,8 @@ def expand_steps(kelm):
         p.send(b"\x1b")  # back to the month selection
         if not p.wait_for("Select Month"):
             return None
-        _, _, cpu = p.key(b"\r", quiet=0.3)  # the same month again: compact and expand
-        return (cpu, "") if p.shows("Select Day") else None
+        n, _, cpu = p.key(b"\r", quiet=0.3)  # the same month again: compact and expand
+        return (cpu, "", n) if p.shows("Select Day") else None
     return steps
 
 
@@ -308,17 +311,19 @@ def notepad_steps(kelm, mode):
         if not p.wait_for("F5-InsLn", limit=3):
             return None
         if mode == "page":
-            cpus = [p.key(KEY["pgdn"])[2] for _ in range(40)]
-            return max(cpus), f"slowest of 40 PgDn, median {fmt_us(median(cpus))}"
+            runs = [p.key(KEY["pgdn"]) for _ in range(40)]
+            cpus = [r[2] for r in runs]
+            return (max(cpus), f"slowest of 40 PgDn; first 5 {fmt_us(median(cpus[:5]))}, last 5 {fmt_us(median(cpus[-5:]))}",
+                    median([r[0] for r in runs]))
         if mode == "end":
-            return p.key(KEY["end"])[2], ""
+            n, _, cpu = p.key(KEY["end"])
+            return cpu, "", n
         p.key(KEY["f8"])
         p.key(b"F")
         if not p.shows("Expanded"):
             return None
-        _, _, cpu = p.key(b"N" if mode == "plain" else b"Y", quiet=0.3)
-        printed = os.path.getsize(os.path.join(folder, "PRINTER.TXT")) if os.path.exists(os.path.join(folder, "PRINTER.TXT")) else 0
-        return cpu, f"{printed} bytes printed"
+        n, _, cpu = p.key(b"N" if mode == "plain" else b"Y", quiet=0.3)
+        return cpu, f"{printed_bytes(folder)} bytes printed", n
     return steps
 
 
@@ -329,8 +334,9 @@ def rolodisk_steps(kelm):
         p.send(KEY["f3"])
         if not p.wait_for("F5-Add", limit=3):
             return None
-        cpus = [p.key(k)[2] for k in (b"Z", b"Y", b"z", b"A", b"y", b"M", b"m", b"Z")]
-        return max(cpus), f"slowest of 8 letter searches, median {fmt_us(median(cpus))}"
+        runs = [p.key(k) for k in (b"Z", b"Y", b"z", b"A", b"y", b"M", b"m", b"Z")]
+        cpus = [r[2] for r in runs]
+        return max(cpus), f"slowest of 8 letter searches, median {fmt_us(median(cpus))}", median([r[0] for r in runs])
     return steps
 
 
@@ -393,6 +399,7 @@ ROWS_MAIN = [
     ("  kelm calculator entry adding a tape line", "calc_bytes", fmt_n, "only changed cells"),
     ("key to output going quiet, median", "latency", fmt_ms, "≤ best"),
     ("  kelm day list / Note Pad / calculator", None, None, "≤ best"),
+    ("CPU for one cursor-move key, median", "move_cpu", fmt_cpu, ""),
     ("CPU while waiting 10 s for a key, 80 columns", "idle_cpu80", fmt_cpu, "none"),
     ("CPU while waiting 10 s for a key, 40 columns", "idle_cpu40", fmt_cpu, "none"),
     ("bytes written while idle 10 s, 80 columns", "idle_bytes80", fmt_n, "0 (clock: once a minute)"),
@@ -434,11 +441,14 @@ def print_table(cols, names, out):
 
 
 def print_heavy(rows, out):
-    header = ["operation (kelm's own CPU, schedstat)", "data", "full", "empty", "note"]
+    header = ["operation: kelm's CPU for the key (schedstat)", "data", "full", "empty", "full − empty",
+              "bytes to the terminal, full / empty", "note"]
     lines = []
     for name, size, full, empty in rows:
-        lines.append([name, size, fmt_us(full[0]) if full else "n/a", fmt_us(empty[0]) if empty else "n/a",
-                      full[1] if full else ""])
+        diff = fmt_us(full[0] - empty[0]) if full and empty and full[0] >= empty[0] else ("≤ 0" if full and empty else "n/a")
+        nbytes = f"{fmt_n(full[2]) if full else 'n/a'} / {fmt_n(empty[2]) if empty else 'n/a'}"
+        lines.append([name, size, fmt_us(full[0]) if full else "n/a", fmt_us(empty[0]) if empty else "n/a", diff,
+                      nbytes, full[1] if full else ""])
     widths = [max(len(r[i]) for r in [header] + lines) for i in range(len(header))]
     def emit(r):
         out.write("| " + " | ".join(c.ljust(w) for c, w in zip(r, widths)) + " |\n")
@@ -452,7 +462,7 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--kelm", required=True, help="the organiser's executable")
     ap.add_argument("--keys", type=int, default=30, help="keys per latency and bytes figure")
-    ap.add_argument("--starts", type=int, default=5, help="starts per start-up figure")
+    ap.add_argument("--starts", type=int, default=9, help="starts per start-up figure")
     ap.add_argument("--idle", type=float, default=10.0, help="seconds of each idle wait")
     ap.add_argument("--only", action="append", help="kelm, calcurse or abook (repeatable)")
     ap.add_argument("--no-heavy", action="store_true", help="skip the operations at capacity")

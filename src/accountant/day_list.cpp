@@ -151,15 +151,9 @@ void Accountant::print_day_title() {
 // come before the day's own; otherwise stable.
 void Accountant::sort_day_table() {
     m_day.recount();
-    auto before = [](const Record& a, const Record& b) {
+    m_day.insertion_sort([](const Record& a, const Record& b) {
         return a.time < b.time || (a.time == b.time && a.date < b.date);
-    };
-    for (int i = 1; i < m_day.count(); ++i) {
-        const Record r = m_day[i];
-        int j = i;
-        for (; j > 0 && before(r, m_day[j - 1]); --j) m_day[j] = m_day[j - 1];
-        m_day[j] = r;
-    }
+    });
 }
 
 // One page row: its two window lines, cleared, and the item if there is one.

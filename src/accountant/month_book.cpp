@@ -67,16 +67,10 @@ void Accountant::compact() {
 
 // Stable insertion sort by date, then time.
 void Accountant::sort_by_date_and_time() {
-    auto before = [](const Record& a, const Record& b) {
-        return a.date < b.date || (a.date == b.date && a.time < b.time);
-    };
-    for (int i = 1; i < m_book.count(); ++i) {
-        const Record r = m_book[i];
-        int j = i;
-        for (; j > 0 && before(r, m_book[j - 1]); --j) m_book[j] = m_book[j - 1];
-        m_book[j] = r;
-    }
     m_book.recount();
+    m_book.insertion_sort([](const Record& a, const Record& b) {
+        return a.date < b.date || (a.date == b.date && a.time < b.time);
+    });
 }
 
 void Accountant::take_out_the_day() {

@@ -75,6 +75,16 @@ public:
         while (m_count < static_cast<int>(Capacity) && !m_slots[m_count].is_end()) ++m_count;
         m_slots[m_count].date = 0;
     }
+    // Stable insertion sort: a record moves before its predecessors while before(it, predecessor).
+    template <class Before>
+    void insertion_sort(Before before) {
+        for (int i = 1; i < m_count; ++i) {
+            const Record r = m_slots[i];
+            int j = i;
+            for (; j > 0 && before(r, m_slots[j - 1]); --j) m_slots[j] = m_slots[j - 1];
+            m_slots[j] = r;
+        }
+    }
     // Takes the records of a file image (cut at the capacity), then recounts.
     void load_bytes(std::span<const std::uint8_t> bytes) {
         clear();

@@ -261,6 +261,15 @@ TEST(DayList, DeletingItemsAndPerpetualInstances) {
     EXPECT_EQ(saved[1].text(), "kept");
 }
 
+TEST(DayList, DeletingTheOnlyItemOfAPageGoesBackAPage) {
+    Session s;
+    s.write_file("MAR85.MON", file_image(numbered_items(8)));
+    open_day_list(s, "3/15/85");
+    s.press({key::kPgDn, key::kF7, 'Y'});
+    EXPECT_EQ(description_on_row(s, 0), "i1") << s.dump();
+    EXPECT_EQ(cursor_item(s), "i1");
+}
+
 TEST(DayList, ChangingAPerpetualInstanceLeavesOneItem) {
     Session s;
     s.write_file("PERPETS.MRT", file_image({perpetual(0x60F, "rent", 900)}));

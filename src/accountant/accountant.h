@@ -117,8 +117,8 @@ private:
     void print_day_title();
     enum class DayStep { kStay, kRedraw, kLeave };
     DayStep act_on_day_key(int key);
-    void move_cursor_down();
-    void move_cursor_up();
+    DayStep move_cursor_down();
+    DayStep move_cursor_up();
     void complete_item();
     void change_item();
     void delete_item();

@@ -1,6 +1,8 @@
 // The day list: the viewed day's items (and, up to today, the month's unfinished
 // obligations of earlier days), seven to a page, with adding, changing,
 // deleting, completing, stepping through the days and the daily printout.
+#include <algorithm>
+
 #include "accountant/accountant.h"
 #include "calendar/fields.h"
 #include "platform/keys.h"
@@ -87,32 +89,8 @@ Accountant::DayStep Accountant::act_on_day_key(int k) {
     case key::kLeft:
         m_selected_field = m_selected_field <= 2 ? 6 : m_selected_field - 1;
         return DayStep::kStay;
-    case key::kDown: {
-        draw_day_row(place.row, false);
-        const bool another = place.top + place.row + 1 < m_day.count();
-        if (place.row < kRowsPerPage - 1) {
-            place.row = another ? place.row + 1 : 0;
-            return DayStep::kStay;
-        }
-        if (!another) {
-            place.row = 0;
-            return DayStep::kStay;
-        }
-        ++place.top;
-        return DayStep::kRedraw;
-    }
-    case key::kUp:
-        draw_day_row(place.row, false);
-        if (place.row > 0) {
-            --place.row;
-            return DayStep::kStay;
-        }
-        if (place.top > 0) {
-            --place.top;
-            return DayStep::kRedraw;
-        }
-        place.row = kRowsPerPage - 1;
-        return DayStep::kStay;
+    case key::kDown: return move_cursor_down();
+    case key::kUp: return move_cursor_up();
     case '*': complete_item(); return DayStep::kStay;
     case key::kF5: add_item(); return DayStep::kRedraw;
     case key::kF6: change_item(); return DayStep::kStay;
@@ -121,6 +99,41 @@ Accountant::DayStep Accountant::act_on_day_key(int k) {
     case key::kF10: m_ctx.help.show(); return DayStep::kRedraw;
     default: return DayStep::kStay;
     }
+}
+
+// Down: the next row, or the page scrolls by one item at its last row; after
+// the last item the cursor goes back to the page's first row.
+Accountant::DayStep Accountant::move_cursor_down() {
+    ListPlace& place = m_day_place;
+    draw_day_row(place.row, false);
+    const bool another = place.top + place.row + 1 < m_day.count();
+    if (!another) {
+        place.row = 0;
+        return DayStep::kStay;
+    }
+    if (place.row < kRowsPerPage - 1) {
+        ++place.row;
+        return DayStep::kStay;
+    }
+    ++place.top;
+    return DayStep::kRedraw;
+}
+
+// Up: the row above, or the page scrolls back by one item; on the first row of
+// the first page the cursor goes to the page's last item.
+Accountant::DayStep Accountant::move_cursor_up() {
+    ListPlace& place = m_day_place;
+    draw_day_row(place.row, false);
+    if (place.row > 0) {
+        --place.row;
+        return DayStep::kStay;
+    }
+    if (place.top > 0) {
+        --place.top;
+        return DayStep::kRedraw;
+    }
+    place.row = kRowsPerPage - 1;
+    return DayStep::kStay;
 }
 
 // The whole window: the date, the column headings and the page from top.

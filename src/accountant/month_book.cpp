@@ -1,6 +1,7 @@
 // The month book: loading and saving the loaded month's file, compaction,
 // sorting, and taking the viewed day's items out into the day table and back.
 #include <array>
+#include <cctype>
 
 #include "accountant/accountant.h"
 

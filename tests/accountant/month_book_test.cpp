@@ -1,6 +1,8 @@
 // The month book: month files, compaction, sorting, and taking a day out and back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "book_fixture.h"
 
 namespace kelm::test {

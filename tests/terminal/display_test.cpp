@@ -98,12 +98,7 @@ INSTANTIATE_TEST_SUITE_P(Terminals, TerminalColours,
                          ::testing::Values(ColourCase{"xterm-256color", 11, 12, false},
                                            ColourCase{"screen-256color", 11, 12, false},
                                            ColourCase{"linux", 3, 4, true}),
-                         [](const auto& info) {
-                             std::string name = info.param.term;
-                             for (char& ch : name)
-                                 if (ch == '-') ch = '_';
-                             return name;
-                         });
+                         [](const auto& info) { return test_name_of_term(info.param.term); });
 
 // A terminal without colours shows coloured backgrounds in reverse video, so
 // the windows, the frame and the highlighted legend slot still stand apart.

@@ -168,12 +168,7 @@ TEST_P(KeyDecoding, AltDigitsAreFunctionKeys) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, KeyDecoding, ::testing::Values("xterm-256color", "screen-256color", "linux"),
-                         [](const auto& info) {
-                             std::string name = info.param;
-                             for (char& c : name)
-                                 if (c == '-') c = '_';
-                             return name;
-                         });
+                         [](const auto& info) { return test_name_of_term(info.param); });
 
 }  // namespace
 }  // namespace kelm::test

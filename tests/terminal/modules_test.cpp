@@ -37,12 +37,7 @@ TEST_P(TerminalCalculator, AddsFromBothKeypadsAndPrintsTheTape) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, TerminalCalculator, ::testing::Values("xterm-256color", "linux"),
-                         [](const auto& info) {
-                             std::string name = info.param;
-                             for (char& c : name)
-                                 if (c == '-') c = '_';
-                             return name;
-                         });
+                         [](const auto& info) { return test_name_of_term(info.param); });
 
 // Screen bytes are shown as their code page 437 characters, the control codes'
 // glyphs too; typed UTF-8 characters that code page 437 has arrive as its bytes.

@@ -90,6 +90,12 @@ std::vector<std::uint8_t> readable_config(int columns) {
     return bytes;
 }
 
+std::string test_name_of_term(std::string term) {
+    for (char& c : term)
+        if (c == '-') c = '_';
+    return term;
+}
+
 PtyHarness::PtyHarness() : PtyHarness(Options{}) {}
 
 PtyHarness::PtyHarness(Options options) : m_options(std::move(options)) {

@@ -33,6 +33,9 @@ std::vector<std::uint8_t> readable_config(int columns);
 // A terminfo string capability of a terminal type ("kf1", "kcuu1"); empty when it has none.
 std::string terminfo_string(const std::string& term, const char* capability);
 
+// A terminal type as part of a test's name: "xterm-256color" -> "xterm_256color".
+std::string test_name_of_term(std::string term);
+
 class PtyHarness {
 public:
     struct Options {

@@ -61,6 +61,32 @@ INSTANTIATE_TEST_SUITE_P(WaysOut, LeavingTheTerminal,
                                            WayOut{"Terminate", "xterm-256color", "", 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A disk that fills during the exit sequence: the stop message, a key, and the
+// end, with the file being written and every later one as they were, and the
+// terminal clean.
+TEST(TerminalDiskFull, StopLeavesFilesAndTerminalAsTheyWere) {
+    PtyHarness::Options o;
+    o.file_size_limit = 20;  // PERPETS.MRT, written first, needs 43 bytes
+    PtyHarness t(o);
+    t.write_file("PERPETS.MRT", std::string(43, '\0'));
+    t.write_file("CALC.MRT", std::string("old\0\x1A", 5));
+    ASSERT_TRUE(t.start_at_menu()) << t.dump();
+    t.send("\033");
+    ASSERT_TRUE(t.wait_for_text("ERROR - No DISK Space!")) << t.dump();
+    t.wait_quiet();
+    t.send("\r");
+    const std::optional<int> status = t.wait_exit();
+    ASSERT_TRUE(status);
+    EXPECT_NE(*status, 0);
+    EXPECT_EQ(t.read_file("PERPETS.MRT")->size(), 43u);
+    EXPECT_EQ(t.read_file("CALC.MRT")->size(), 5u);
+    for (const char* later : {"MAR85.MON", "NOTES.NP", "ROLODISK.MRT"}) EXPECT_FALSE(t.read_file(later)) << later;
+    EXPECT_FALSE(t.alt_screen());
+    const TermCell pen = t.probe_pen();
+    EXPECT_EQ(pen.fg, -1);
+    EXPECT_EQ(pen.bg, -1);
+}
+
 // The files an untouched organiser writes at exit, by size.
 const std::map<std::string, std::size_t> kEmptyDataFiles = {
     {"CALC.MRT", 2}, {"NOTES.NP", 3}, {"ROLODISK.MRT", 3}, {"PERPETS.MRT", 43}, {"MAR85.MON", 43},

@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -140,6 +141,10 @@ bool PtyHarness::start() {
         ::setenv("TERM", m_options.term.c_str(), 1);
         ::setenv("LANG", "C.UTF-8", 1);
         for (const std::string& entry : m_options.env) ::putenv(const_cast<char*>(entry.c_str()));
+        if (m_options.file_size_limit > 0) {
+            const rlimit limit{static_cast<rlim_t>(m_options.file_size_limit), static_cast<rlim_t>(m_options.file_size_limit)};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
         ::execl(KELM_BINARY, KELM_BINARY, static_cast<char*>(nullptr));
         ::_exit(127);
     }

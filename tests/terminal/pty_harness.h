@@ -46,6 +46,8 @@ public:
         std::optional<std::vector<std::uint8_t>> config = readable_config(80);
         // Extra environment entries ("ESCDELAY=100").
         std::vector<std::string> env;
+        // Largest file the program may write, in bytes (a disk that is full); 0: no limit.
+        long file_size_limit = 0;
         // A data folder to share with another run; empty: a new one, removed at the end.
         std::filesystem::path data_dir;
     };

@@ -59,7 +59,10 @@ TEST_P(KeyDecoding, CursorKeysReachATextFieldAsTheirCodes) {
     EXPECT_EQ(field_text(t), "╟╚╔╨╤╥╙") << t.dump();
     // Keys the organiser has no use for are dropped whole, not typed as text.
     for (const char* cap : {"kf11", "kf12", "kcbt", "kUP5", "kDN3", "kRIT5", "kLFT3", "kf13", "kf22"}) {
-        if (!terminfo_string(GetParam(), cap).empty()) t.press(cap);
+        if (!terminfo_string(GetParam(), cap).empty()) {
+            t.send_key(cap);
+            t.wait_quiet();
+        }
     }
     t.type("7");
     EXPECT_EQ(field_text(t), "╟╚╔╨╤╥╙7") << t.dump();

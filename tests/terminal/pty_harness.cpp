@@ -176,12 +176,17 @@ void PtyHarness::send_key(const char* capability) { send(terminfo_string(m_optio
 
 void PtyHarness::press(const char* capability) {
     send_key(capability);
-    wait_quiet();
+    settle();
 }
 
 void PtyHarness::type(std::string_view bytes) {
     send(bytes);
-    wait_quiet();
+    settle();
+}
+
+bool PtyHarness::settle(int first_ms) {
+    pump(first_ms);
+    return wait_quiet();
 }
 
 bool PtyHarness::pump(int timeout_ms) {

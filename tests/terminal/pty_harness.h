@@ -67,12 +67,15 @@ public:
     // Bytes as typed; a terminfo key ("kf1") as this terminal type sends it.
     void send(std::string_view bytes);
     void send_key(const char* capability);
-    // Sends the key, then waits until the output goes quiet.
+    // Sends the key or bytes, waits for the program to answer (up to a second
+    // and a half), then until its output goes quiet; for input that draws something.
     void press(const char* capability);
     void type(std::string_view bytes);
 
     // Reads output until none came for quiet_ms (or max_ms passed); false on time-out.
     bool wait_quiet(int quiet_ms = 120, int max_ms = 3000);
+    // Waits up to first_ms for output to begin, then until it goes quiet.
+    bool settle(int first_ms = 1500);
     // Reads output until the text (UTF-8) shows anywhere on the screen.
     bool wait_for_text(std::string_view text, int max_ms = 3000);
 

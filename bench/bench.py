@@ -207,7 +207,7 @@ def peer_column(prog, args):
     return col
 
 
-def kelm_session(kelm, columns, files=None):
+def start_kelm(kelm, columns, files=None):
     folder = tempfile.mkdtemp(prefix="kelm-bench-")
     kelm.prepare(folder, columns, files)
     return folder, kelm.spawn(folder)
@@ -221,7 +221,7 @@ def kelm_column(kelm, args):
     col["start_cpu"] = median([s[2] for s in starts])
 
     files = {df.month_file_name(YEAR, MONTH): df.day_items(YEAR, MONTH, DAY)}
-    folder, p = kelm_session(kelm, 80, files)
+    folder, p = start_kelm(kelm, 80, files)
     try:
         if kelm.to_main_view(p):
             col["rss_main"] = p.rss_kb()
@@ -246,7 +246,7 @@ def kelm_column(kelm, args):
         p.close()
         shutil.rmtree(folder, ignore_errors=True)
 
-    folder, p = kelm_session(kelm, 40)
+    folder, p = start_kelm(kelm, 40)
     try:
         if kelm.to_main_view(p):
             col["move_bytes40"], _, _ = key_figures(p, kelm.move_keys, min(args.keys, 10))
@@ -261,8 +261,8 @@ def kelm_column(kelm, args):
 
 def operation(kelm, files, steps):
     """Runs steps (a function of the program that returns the CPU nanoseconds
-    of the measured keys, or None when the screen is not there) in a session."""
-    folder, p = kelm_session(kelm, 80, files)
+    of the measured keys, or None when the screen is not there) in one run of the organiser."""
+    folder, p = start_kelm(kelm, 80, files)
     try:
         return steps(p, folder)
     finally:

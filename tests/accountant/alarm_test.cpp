@@ -1,0 +1,165 @@
+// The alarm: which item of the day it chooses, and how it rings, stops and is
+// dismissed while the program waits for a key.
+#include <gtest/gtest.h>
+
+#include "book_fixture.h"
+
+namespace kelm::test {
+namespace {
+
+constexpr calendar::PackedDate march(int day) { return calendar::pack_date(1985, 3, day); }
+
+class AlarmChoice : public BookTest {
+protected:
+    void clock(int hour, int minute) { s.platform().set_clock({1985, 3, 15, hour, minute, 0, 0}); }
+    void day(const std::vector<Record>& items) {
+        book().day_table().clear();
+        for (const Record& r : items) book().day_table().append(r);
+    }
+    int choose() {
+        book().choose_next_alarm();
+        return book().alarm_record().time;
+    }
+};
+
+TEST(AlarmChoiceCases, TakesTheFirstLaterTimedItemInTableOrder) {
+    struct Case {
+        const char* what;
+        int hour, minute;
+        std::vector<Record> items;
+        int chosen;
+    };
+    const std::vector<Case> cases = {
+        {"no items", 10, 0, {}, 0},
+        {"an item without a time never rings", 10, 0, {item(march(15), 0, "untimed")}, 0},
+        {"a passed item is skipped", 10, 0, {item(march(15), 930, "past"), item(march(15), 1100, "later")}, 1100},
+        {"an item at the current minute is skipped", 10, 0, {item(march(15), 1000, "now")}, 0},
+        {"table order, not the earliest", 10, 0, {item(march(15), 1500, "b"), item(march(15), 1030, "a")}, 1500},
+        {"completed items count too", 10, 0,
+         {item(march(15), 1200, "done", 0, accountant::kCompleted)}, 1200},
+    };
+    for (const Case& c : cases) {
+        Session fresh;
+        accountant::Accountant& acc = fresh.organiser().accountant();
+        fresh.platform().set_clock({1985, 3, 15, c.hour, c.minute, 0, 0});
+        for (const Record& r : c.items) acc.day_table().append(r);
+        acc.choose_next_alarm();
+        EXPECT_EQ(acc.alarm_record().time, c.chosen) << c.what;
+    }
+}
+
+TEST_F(AlarmChoice, SameDescriptionNeedsMoreThanTenMinutes) {
+    clock(8, 0);
+    day({item(march(15), 900, "Standup"), item(march(15), 905, "Standup")});
+    EXPECT_EQ(choose(), 900);
+    EXPECT_EQ(choose(), 900) << "9:05 lies within ten minutes of the held 9:00";
+    day({item(march(15), 900, "Standup"), item(march(15), 905, "Standup"), item(march(15), 915, "Standup")});
+    EXPECT_EQ(choose(), 915);
+    EXPECT_EQ(book().alarm_record().text(), "Standup");
+}
+
+TEST_F(AlarmChoice, ADifferentDescriptionIsTakenAtAnyLaterTime) {
+    clock(8, 0);
+    day({item(march(15), 900, "Standup"), item(march(15), 901, "Review", accountant::kBusiness)});
+    EXPECT_EQ(choose(), 900);
+    EXPECT_EQ(choose(), 901);
+    EXPECT_EQ(book().alarm_record().text(), "Review");
+    EXPECT_EQ(book().alarm_record().flags, accountant::kBusiness) << "the whole item is copied";
+    day({item(march(15), 845, "Earlier")});
+    EXPECT_EQ(choose(), 901) << "every later choice needs a later time";
+}
+
+// The organiser running at the given clock with one month file for March 1985.
+class AlarmScreen : public ::testing::Test {
+protected:
+    void start(int hour, int minute, const std::vector<Record>& march_items, int columns = 80) {
+        s.write_readable_config(columns);
+        s.write_file("MAR85.MON", file_image(march_items));
+        s.platform().set_clock({1985, 3, 15, hour, minute, 0, 0});
+        s.start_at_menu("3/15/85");
+    }
+    std::string message() { return s.row(24); }
+    bool ringing() { return message().find("*** ALARM ***") != std::string::npos; }
+
+    Session s;
+};
+
+TEST_F(AlarmScreen, RingsFromTenMinutesBeforeAndTheDismissingKeyIsThrownAway) {
+    start(10, 0, {item(march(15), 1430, "Dentist")});
+    ASSERT_EQ(s.organiser().accountant().alarm_record().time, 1430);
+    s.set_clock(14, 19);
+    EXPECT_FALSE(ringing()) << s.dump();
+    s.screen().take_bells();
+
+    s.set_clock(14, 20);
+    ASSERT_TRUE(ringing()) << s.dump();
+    EXPECT_EQ(s.text(0, 24, 51), "*** ALARM *** Appointment at  2:30P   : Dentist ***");
+    EXPECT_EQ(s.text(0, 23, 8), " 2:20P  ");
+    EXPECT_GE(s.screen().take_bells(), 1);
+    s.set_clock(14, 22);
+    ASSERT_TRUE(ringing());
+    EXPECT_EQ(s.text(0, 23, 8), " 2:22P  ") << "the clock goes on while the message repeats";
+
+    // F2 would open the Note Pad; it only silences the alarm.
+    s.press(key::kF2);
+    EXPECT_FALSE(ringing()) << s.dump();
+    EXPECT_EQ(s.organiser().console().current_module(), 0);
+    EXPECT_EQ(s.text(0, 21, 28), "Select Function 1 thru 4 >> ") << s.dump();
+    EXPECT_EQ(s.text(0, 24, 40), "F1-TIME   F2-NOTES  F3-ROLDK  F4-CALC   ");
+    EXPECT_EQ(s.text(40, 24, 14), "ESC-Leave Kelm");
+    EXPECT_EQ(s.organiser().accountant().alarm_record().time, 1422);
+
+    s.set_clock(14, 25);
+    EXPECT_FALSE(ringing()) << "a dismissed alarm does not come back";
+    s.press(key::kF2);
+    EXPECT_EQ(s.organiser().console().current_module(), 2) << "keys reach the screens again";
+    s.quit();
+}
+
+TEST_F(AlarmScreen, StopsByItselfAtTheItemsTimeAndLeavesTheNextKeyAlone) {
+    start(14, 0, {item(march(15), 1430, "Dentist")});
+    s.set_clock(14, 29);
+    ASSERT_TRUE(ringing()) << s.dump();
+    EXPECT_EQ(s.text(0, 23, 8), " 2:29P  ");
+    s.set_clock(14, 30);
+    EXPECT_FALSE(ringing()) << s.dump();
+    EXPECT_EQ(s.text(0, 24, 40), "F1-TIME   F2-NOTES  F3-ROLDK  F4-CALC   ");
+    s.press(key::kF2);
+    EXPECT_EQ(s.organiser().console().current_module(), 2);
+    s.quit();
+}
+
+TEST_F(AlarmScreen, SameDescriptionAtNineAndFiveAfterRingsOnce) {
+    start(8, 0,
+          {item(march(15), 900, "Standup"), item(march(15), 905, "Standup"), item(march(15), 915, "Standup")});
+    s.set_clock(8, 50);
+    ASSERT_TRUE(ringing()) << s.dump();
+    EXPECT_NE(message().find(" 9:00A   : Standup"), std::string::npos) << message();
+    s.set_clock(9, 0);
+    EXPECT_FALSE(ringing());
+
+    // Using the day list chooses again: 9:05 is skipped, 9:15 is taken.
+    s.press(key::kF1);
+    s.press(key::kEnter);
+    s.press(key::kEnter);
+    EXPECT_EQ(s.organiser().accountant().alarm_record().time, 915);
+    s.set_clock(9, 2);
+    EXPECT_FALSE(ringing()) << "nothing rings for 9:05";
+    s.set_clock(9, 5);
+    ASSERT_TRUE(ringing()) << s.dump();
+    EXPECT_NE(message().find(" 9:15A   : Standup"), std::string::npos) << message();
+    s.press('x');
+    EXPECT_EQ(s.text(0, 18, 16), "Enter Option >> ") << "the day list still waits for its option";
+    EXPECT_EQ(s.text(40, 24, 10), "F5-Add    ") << "the screen's legends come back";
+    s.quit();
+}
+
+TEST_F(AlarmScreen, NoClockAndNoAlarmAtFortyColumns) {
+    start(14, 0, {item(march(15), 1430, "Dentist")}, 40);
+    s.set_clock(14, 25);
+    for (int row = 0; row < 25; ++row) EXPECT_EQ(s.row(row).find("ALARM"), std::string::npos) << s.dump();
+    s.quit();
+}
+
+}  // namespace
+}  // namespace kelm::test

@@ -297,9 +297,13 @@ std::optional<int> TerminalPlatform::decode_escape() {
     int status = wget_wch(stdscr, &ch);
     if (status == ERR) return key::kEsc;
     if (status == OK && ch == 27) {
-        // Esc twice: the second may start a sequence (Alt with a cursor key).
+        // Esc twice: the second may start a sequence (Alt with a cursor key);
+        // when nothing follows it, it is a second Esc.
         status = wget_wch(stdscr, &ch);
-        if (status == ERR) return key::kEsc;
+        if (status == ERR) {
+            unget_wch(27);
+            return key::kEsc;
+        }
     }
     if (status == KEY_CODE_YES) return std::nullopt;  // Alt with a key that ncurses knows
     if (ch == 'O') {

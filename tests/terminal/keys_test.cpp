@@ -89,6 +89,17 @@ TEST_P(KeyDecoding, UnknownSequencesAreDroppedWithoutTheNextKey) {
     }
 }
 
+// Two Escs that arrive together are two Escs: out of the Rolodisk to the
+// function menu, and out of the program.
+TEST_P(KeyDecoding, EscTwiceAtOnceIsTwoEscapes) {
+    PtyHarness t(options());
+    ASSERT_TRUE(t.start_at_menu()) << t.dump();
+    t.press("kf3");
+    ASSERT_TRUE(t.wait_for_text("Rolodisk Function >> ")) << t.dump();
+    t.send("\033\033");
+    EXPECT_EQ(t.wait_exit(), 0) << t.dump();
+}
+
 // The numeric keypad in application mode sends its own sequences; they arrive
 // as the digits, signs and Enter printed on its keys.
 TEST_P(KeyDecoding, KeypadSequencesAreDigits) {

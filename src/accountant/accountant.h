@@ -145,4 +145,7 @@ private:
     ReportFilter m_filter;
 };
 
+// The printed list of perpetual records, fifty a page under numbered headings.
+void print_perpetual_listing(console::Console& con, std::span<const Record> records, calendar::PackedDate today);
+
 }  // namespace kelm::accountant

@@ -70,7 +70,15 @@ void Accountant::expand_record(const Record& r) {
 // Copies a record into the month book for one date, unless the month is full,
 // the date is before the item's start or outside the loaded month, or the same
 // occurrence (date, time, description) is there already.
+// The book-full message comes only for an instance that would otherwise be
+// added, not for dates before the starting date, of other months or already there.
 void Accountant::add_instance(const Record& r, calendar::PackedDate date) {
+    if (r.status == kPerpetual && r.start > date) return;
+    if (calendar::year_of(date) * 16 + calendar::month_of(date) != m_loaded_key) return;
+    Record copy = r;
+    copy.date = date;
+    for (const Record& other : m_book.records())
+        if (other.date == date && other.time == copy.time && other.text() == copy.text()) return;
     if (month_total() >= static_cast<int>(MonthTable::kCapacity)) {
         m_con.clear_prompt_area();
         m_con.print_string("ERROR - too many perpetual appts.\n");
@@ -78,12 +86,6 @@ void Accountant::add_instance(const Record& r, calendar::PackedDate date) {
         m_con.read_key();
         return;
     }
-    if (r.status == kPerpetual && r.start > date) return;
-    if (calendar::year_of(date) * 16 + calendar::month_of(date) != m_loaded_key) return;
-    Record copy = r;
-    copy.date = date;
-    for (const Record& other : m_book.records())
-        if (other.date == date && other.time == copy.time && other.text() == copy.text()) return;
     m_book.append(copy);
 }
 

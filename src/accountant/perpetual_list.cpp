@@ -10,10 +10,6 @@
 
 namespace kelm::accountant {
 
-// The printed list of perpetual records, fifty a page; the perpetual list's F8
-// prints its table with it.
-void print_perpetual_listing(console::Console& con, std::span<const Record> records, calendar::PackedDate today);
-
 namespace {
 
 constexpr int kPageRows = 7;
@@ -110,10 +106,7 @@ int add_perpetual(Accountant& acc, console::Console& con) {
 
 // The heading of a printed page.
 void print_listing_heading(console::Console& con, calendar::PackedDate today, int page) {
-    con.print_string("List of Perpetual Appts/Obligs\n  Printed on ");
-    calendar::print_date(con, today);
-    con.print_string(" - Page ");
-    calendar::print_number(con, page);
+    con.print_page_heading("List of Perpetual Appts/Obligs\n  Printed on ", today, page);
     con.print_string("\n\nDate         Time       $Amount$    A/O  B/P");
     con.print_string("     Description\n\n");
 }

@@ -48,6 +48,11 @@ Record Record::from_bytes(std::span<const std::uint8_t, kRecordSize> in) {
     // The description's bytes are kept as they stand; one without its NUL is cut to 27 characters.
     std::copy_n(in.begin() + 11, 28, r.description.begin());
     r.description[27] = '\0';
+    // Typed descriptions never hold control bytes; a damaged one's would move the cursor.
+    for (char& c : r.description) {
+        if (c == '\0') break;
+        if (static_cast<unsigned char>(c) < 32) c = ' ';
+    }
     r.start = word_at(in, 39);
     r.status = in[41];
     return r;

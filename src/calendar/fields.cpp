@@ -44,7 +44,8 @@ std::int16_t parse_time(std::string_view typed) {
 std::int16_t read_time(console::Console& con) { return parse_time(con.read_field(10)); }
 
 void print_time(console::Console& con, int t) {
-    if (t == 0) {
+    // Only 1..2400 is a time; anything else (from a damaged file) shows as none.
+    if (t <= 0 || t > 2400) {
         con.print_spaces(8);
         return;
     }

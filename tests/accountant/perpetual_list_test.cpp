@@ -4,10 +4,6 @@
 
 #include "book_fixture.h"
 
-namespace kelm::accountant {
-void print_perpetual_listing(console::Console& con, std::span<const Record> records, calendar::PackedDate today);
-}
-
 namespace kelm::test {
 namespace {
 

@@ -141,3 +141,31 @@ TEST_F(Expansion, PerpetualFileRoundTripsAndDamageIsCut) {
 
 }  // namespace
 }  // namespace kelm::test
+
+namespace kelm::test {
+namespace {
+
+TEST_F(Expansion, FullBookComplainsOnlyAboutInstancesThatWouldBeAdded) {
+    std::vector<Record> month(300, item(calendar::pack_date(1985, 3, 1), 800, "filler"));
+    s.write_file("MAR85.MON", file_image(month));
+    Record daily = perpetual(0x200, calendar::pack_date(1985, 3, 27));
+    s.write_file("PERPETS.MRT", file_image({daily}));
+    book().load_perpetual_file();
+    for (int i = 0; i < 31; ++i) queue_key(13);
+    view(1985, 3, 1);
+    book().switch_loaded_month();
+    EXPECT_EQ(s.platform().keys_left(), 31u - 5u) << "one message for each of the 27th to the 31st";
+    EXPECT_EQ(book().month_book().count(), 300);
+}
+
+TEST(RecordLayout, ControlBytesOfADamagedDescriptionShowAsBlanks) {
+    std::array<std::uint8_t, accountant::kRecordSize> bytes{};
+    bytes[0] = 0x6F;
+    bytes[1] = 0x04;
+    const char text[] = "A\rB\x08" "C";
+    std::copy(text, text + 5, bytes.begin() + 11);
+    EXPECT_EQ(Record::from_bytes(bytes).text(), "A B C");
+}
+
+}  // namespace
+}  // namespace kelm::test

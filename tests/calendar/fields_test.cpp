@@ -47,7 +47,8 @@ TEST(Fields, ParseTime) {
 TEST_F(Printed, TimeIsAlwaysEightColumns) {
     struct Case { int time; const char* shown; };
     for (auto c : {Case{0, "        "}, Case{930, " 9:30A  "}, Case{1200, "12:00P  "}, Case{1230, "12:30P  "},
-                   Case{1305, " 1:05P  "}, Case{2400, "12:00P  "}, Case{15, " 0:15A  "}})
+                   Case{1305, " 1:05P  "}, Case{2400, "12:00P  "}, Case{15, " 0:15A  "},
+                   Case{-5, "        "}, Case{2401, "        "}, Case{30000, "        "}})
         EXPECT_EQ(print([&] { print_time(con, c.time); }), c.shown) << c.time;
 }
 

@@ -89,6 +89,11 @@ void TestPlatform::settle() {
     m_cv.wait(lock, [&] { return m_finished || (m_waiting && m_keys.empty()); });
 }
 
+std::size_t TestPlatform::keys_left() {
+    std::lock_guard lock(m_mutex);
+    return m_keys.size();
+}
+
 std::string TestPlatform::printed() {
     std::lock_guard lock(m_mutex);
     return m_printed + m_printer;

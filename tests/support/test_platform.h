@@ -38,6 +38,7 @@ public:
     void settle();
     std::string printed();
     int pauses() const { return m_pauses; }
+    std::size_t keys_left();
 
 private:
     void wait_for_event(std::unique_lock<std::mutex>& lock);

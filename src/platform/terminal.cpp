@@ -4,6 +4,7 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -26,11 +27,13 @@ namespace {
 
 volatile std::sig_atomic_t g_hangup = 0;
 volatile std::sig_atomic_t g_continued = 0;
+volatile std::sig_atomic_t g_resized = 0;
 int g_wake_pipe[2] = {-1, -1};
 
 void on_signal(int sig) {
     const int saved = errno;
     if (sig == SIGCONT) g_continued = 1;
+    else if (sig == SIGWINCH) g_resized = 1;
     else g_hangup = 1;
     if (g_wake_pipe[1] >= 0) {
         const char byte = 0;
@@ -44,7 +47,9 @@ void install_signal_handlers() {
     struct sigaction sa {};
     sa.sa_handler = on_signal;
     sigemptyset(&sa.sa_mask);
-    for (int sig : {SIGHUP, SIGTERM, SIGCONT}) sigaction(sig, &sa, nullptr);
+    // SIGWINCH too, before ncurses starts, so that a resize also wakes the key
+    // wait however close to its start it comes; the new size is then taken here.
+    for (int sig : {SIGHUP, SIGTERM, SIGCONT, SIGWINCH}) sigaction(sig, &sa, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
 }
@@ -239,6 +244,10 @@ void TerminalPlatform::start_full_redraw() {
 
 void TerminalPlatform::draw() {
     if (!m_active || g_hangup) return;
+    if (g_resized) {
+        g_resized = 0;
+        take_new_size();
+    }
     if (g_continued) {
         g_continued = 0;
         // The shell may have reset the terminal modes while the program was stopped.
@@ -273,6 +282,15 @@ void TerminalPlatform::draw() {
     refresh();
     m_drawn_version = m_screen.version();
     m_drawn_columns = columns;
+}
+
+// Tells ncurses the terminal's new size, and repaints (or shows the notice).
+void TerminalPlatform::take_new_size() {
+    winsize ws{};
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
+        resize_term(ws.ws_row, ws.ws_col);
+    m_full_redraw = true;
+    m_notice_shown = false;
 }
 
 // Reads the next byte when one is there already; a key code counts as none

@@ -34,6 +34,7 @@ public:
 private:
     void draw();
     void start_full_redraw();
+    void take_new_size();
     void draw_cell(int row, int col, const Cell& cell);
     void show_size_notice();
     bool large_enough() const;

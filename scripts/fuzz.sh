@@ -13,5 +13,5 @@ for t in "${targets[@]}"; do
   mkdir -p "$corpus"
   echo "fuzzing $t"
   "$build/tests/fuzz_$t" -max_total_time="${FUZZ_SECONDS:-20}" -max_len=70000 -rss_limit_mb=2048 \
-    -print_final_stats=0 "$corpus" 2>&1 | tail -n 2
+    -print_final_stats=0 -artifact_prefix="$build/" "$corpus" 2>&1 | tail -n 2
 done

@@ -24,14 +24,6 @@ protected:
     }
 };
 
-// Waits for a prompt, then types the answer; false when the prompt never came.
-bool answer(PtyHarness& t, std::string_view prompt, std::string_view keys) {
-    if (!t.wait_for_text(prompt)) return false;
-    t.wait_quiet();
-    t.send(keys);
-    return true;
-}
-
 void back_to_menu(PtyHarness& t) {
     for (int i = 0; i < 4 && t.dump().find("Select Function 1 thru 4 >> ") == std::string::npos; ++i) {
         t.send("\033");
@@ -47,15 +39,15 @@ TEST_P(EndToEnd, EveryModuleKeepsWhatWasEnteredAcrossARestart) {
 
     // An appointment on the viewed day, without a time so that no alarm rings.
     t.send_key("kf1");
-    ASSERT_TRUE(answer(t, "Select Month >> ", "\r")) << t.dump();
-    ASSERT_TRUE(answer(t, "Select Day >> ", "\r")) << t.dump();
-    ASSERT_TRUE(answer(t, "Enter Option >> ", "")) << t.dump();
+    ASSERT_TRUE(t.answer("Select Month >> ", "\r")) << t.dump();
+    ASSERT_TRUE(t.answer("Select Day >> ", "\r")) << t.dump();
+    ASSERT_TRUE(t.answer("Enter Option >> ", "")) << t.dump();
     t.send_key("kf5");
-    ASSERT_TRUE(answer(t, "Time >> ", "\r")) << t.dump();
-    ASSERT_TRUE(answer(t, "Amount >> ", "12.50\r")) << t.dump();
-    ASSERT_TRUE(answer(t, "Obligation/Appointment >> ", "a")) << t.dump();
-    ASSERT_TRUE(answer(t, "Personal/Business >> ", "p")) << t.dump();
-    ASSERT_TRUE(answer(t, "Description", "Dentist visit\r")) << t.dump();
+    ASSERT_TRUE(t.answer("Time >> ", "\r")) << t.dump();
+    ASSERT_TRUE(t.answer("Amount >> ", "12.50\r")) << t.dump();
+    ASSERT_TRUE(t.answer("Obligation/Appointment >> ", "a")) << t.dump();
+    ASSERT_TRUE(t.answer("Personal/Business >> ", "p")) << t.dump();
+    ASSERT_TRUE(t.answer("Description", "Dentist visit\r")) << t.dump();
     ASSERT_TRUE(t.wait_for_text("Enter Option >> ")) << t.dump();
     back_to_menu(t);
 
@@ -67,9 +59,9 @@ TEST_P(EndToEnd, EveryModuleKeepsWhatWasEnteredAcrossARestart) {
 
     // A card.
     t.press("kf3");
-    ASSERT_TRUE(answer(t, "Rolodisk Function >> ", "")) << t.dump();
+    ASSERT_TRUE(t.answer("Rolodisk Function >> ", "")) << t.dump();
     t.send_key("kf5");
-    ASSERT_TRUE(answer(t, "Press ESC to store name.", "Smith, John\r12 Elm St")) << t.dump();
+    ASSERT_TRUE(t.answer("Press ESC to store name.", "Smith, John\r12 Elm St")) << t.dump();
     ASSERT_TRUE(t.wait_for_text("12 Elm St")) << t.dump();
     t.send("\033");
     ASSERT_TRUE(t.wait_for_text("Rolodisk Function >> ")) << t.dump();
@@ -77,7 +69,7 @@ TEST_P(EndToEnd, EveryModuleKeepsWhatWasEnteredAcrossARestart) {
 
     // A sum on the calculator.
     t.press("kf4");
-    ASSERT_TRUE(answer(t, "*CALCULATOR*", "12+30+=")) << t.dump();
+    ASSERT_TRUE(t.answer("*CALCULATOR*", "12+30+=")) << t.dump();
     ASSERT_TRUE(t.wait_for_text("42.00")) << t.dump();
     back_to_menu(t);
 
@@ -91,8 +83,8 @@ TEST_P(EndToEnd, EveryModuleKeepsWhatWasEnteredAcrossARestart) {
         EXPECT_NE(second.dump().find(kept), std::string::npos) << kept << "\n" << second.dump();
     back_to_menu(second);
     second.send_key("kf1");
-    ASSERT_TRUE(answer(second, "Select Month >> ", "\r")) << second.dump();
-    ASSERT_TRUE(answer(second, "Select Day >> ", "\r")) << second.dump();
+    ASSERT_TRUE(second.answer("Select Month >> ", "\r")) << second.dump();
+    ASSERT_TRUE(second.answer("Select Day >> ", "\r")) << second.dump();
     ASSERT_TRUE(second.wait_for_text("Dentist visit")) << second.dump();
     EXPECT_NE(second.dump().find("12.50"), std::string::npos) << second.dump();
     back_to_menu(second);

@@ -120,19 +120,73 @@ TEST(TerminalSignals, ClosingTheTerminalSavesTheDataFiles) {
     expect_empty_data_files(t);
 }
 
-// A hang-up while the Note Pad holds a line being typed keeps that line.
-TEST(TerminalSignals, HangupInTheNotePadKeepsTheLineBeingTyped) {
+// A hang-up in a screen that holds data out of its store keeps that data: the
+// Note Pad's line being typed, the day list's items, a card taken out for change.
+struct HeldData {
+    const char* name;
+    void (*reach)(PtyHarness&);
+    const char* file;
+    const char* kept;
+};
+
+const HeldData kHeldData[] = {
+    {"NotePadLine",
+     [](PtyHarness& t) {
+         t.press("kf2");
+         t.type("kept line");
+         ASSERT_TRUE(t.wait_for_text("kept line")) << t.dump();
+     },
+     "NOTES.NP", "kept line"},
+    {"DayList",
+     [](PtyHarness& t) {
+         t.send_key("kf1");
+         ASSERT_TRUE(t.answer("Select Month >> ", "\r")) << t.dump();
+         ASSERT_TRUE(t.answer("Select Day >> ", "\r")) << t.dump();
+         ASSERT_TRUE(t.answer("Enter Option >> ", "")) << t.dump();
+         t.send_key("kf5");
+         ASSERT_TRUE(t.answer("Time >> ", "\r")) << t.dump();
+         ASSERT_TRUE(t.answer("Amount >> ", "\r")) << t.dump();
+         ASSERT_TRUE(t.answer("Obligation/Appointment >> ", "o")) << t.dump();
+         ASSERT_TRUE(t.answer("Personal/Business >> ", "b")) << t.dump();
+         ASSERT_TRUE(t.answer("Description", "Pay the rent\r")) << t.dump();
+         ASSERT_TRUE(t.wait_for_text("Enter Option >> ")) << t.dump();
+         t.wait_quiet();
+     },
+     "MAR85.MON", "Pay the rent"},
+    {"CardInChange",
+     [](PtyHarness& t) {
+         t.press("kf3");
+         ASSERT_TRUE(t.answer("Rolodisk Function >> ", "")) << t.dump();
+         t.send_key("kf5");
+         ASSERT_TRUE(t.answer("Press ESC to store name.", "Smith, John")) << t.dump();
+         ASSERT_TRUE(t.wait_for_text("Smith, John")) << t.dump();
+         t.send("\033");
+         ASSERT_TRUE(t.wait_for_text("Rolodisk Function >> ")) << t.dump();
+         t.wait_quiet();
+         t.send_key("kf6");
+         ASSERT_TRUE(t.wait_for_text("Press ESC to store name.")) << t.dump();
+         t.wait_quiet();
+     },
+     "ROLODISK.MRT", "Smith, John"},
+};
+
+class HangupKeeps : public ::testing::TestWithParam<HeldData> {};
+
+TEST_P(HangupKeeps, WhatTheScreenHolds) {
+    const HeldData& h = GetParam();
     PtyHarness t;
     ASSERT_TRUE(t.start_at_menu()) << t.dump();
-    t.press("kf2");
-    t.type("kept line");
-    ASSERT_TRUE(t.wait_for_text("kept line")) << t.dump();
+    h.reach(t);
+    if (HasFatalFailure()) return;
     t.signal(SIGHUP);
     EXPECT_EQ(t.wait_exit(), 0);
-    const auto notes = t.read_file("NOTES.NP");
-    ASSERT_TRUE(notes);
-    EXPECT_NE(std::string(notes->begin(), notes->end()).find("kept line"), std::string::npos);
+    const auto bytes = t.read_file(h.file);
+    ASSERT_TRUE(bytes) << h.file;
+    EXPECT_NE(std::string(bytes->begin(), bytes->end()).find(h.kept), std::string::npos) << h.file;
 }
+
+INSTANTIATE_TEST_SUITE_P(Screens, HangupKeeps, ::testing::ValuesIn(kHeldData),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Stopped and continued (the shell may have drawn over the screen meanwhile):
 // the whole screen is drawn again.

@@ -184,6 +184,13 @@ void PtyHarness::type(std::string_view bytes) {
     settle();
 }
 
+bool PtyHarness::answer(std::string_view prompt, std::string_view keys) {
+    if (!wait_for_text(prompt)) return false;
+    wait_quiet();
+    send(keys);
+    return true;
+}
+
 bool PtyHarness::settle(int first_ms) {
     pump(first_ms);
     return wait_quiet();

@@ -71,6 +71,8 @@ public:
     // and a half), then until its output goes quiet; for input that draws something.
     void press(const char* capability);
     void type(std::string_view bytes);
+    // Waits for a prompt, then types the answer; false when the prompt never came.
+    bool answer(std::string_view prompt, std::string_view keys);
 
     // Reads output until none came for quiet_ms (or max_ms passed); false on time-out.
     bool wait_quiet(int quiet_ms = 120, int max_ms = 3000);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "terminal/pty_harness.h"
+#include "terminal/steps.h"
 
 namespace kelm::test {
 namespace {
@@ -24,54 +25,28 @@ protected:
     }
 };
 
-void back_to_menu(PtyHarness& t) {
-    for (int i = 0; i < 4 && t.dump().find("Select Function 1 thru 4 >> ") == std::string::npos; ++i) {
-        t.send("\033");
-        t.wait_quiet();
-    }
-    ASSERT_NE(t.dump().find("Select Function 1 thru 4 >> "), std::string::npos) << t.dump();
-}
-
 TEST_P(EndToEnd, EveryModuleKeepsWhatWasEnteredAcrossARestart) {
     PtyHarness first(options());  // owns the data folder for both runs
     ASSERT_TRUE(first.start_at_menu()) << first.dump();
     PtyHarness& t = first;
 
-    // An appointment on the viewed day, without a time so that no alarm rings.
-    t.send_key("kf1");
-    ASSERT_TRUE(t.answer("Select Month >> ", "\r")) << t.dump();
-    ASSERT_TRUE(t.answer("Select Day >> ", "\r")) << t.dump();
-    ASSERT_TRUE(t.answer("Enter Option >> ", "")) << t.dump();
-    t.send_key("kf5");
-    ASSERT_TRUE(t.answer("Time >> ", "\r")) << t.dump();
-    ASSERT_TRUE(t.answer("Amount >> ", "12.50\r")) << t.dump();
-    ASSERT_TRUE(t.answer("Obligation/Appointment >> ", "a")) << t.dump();
-    ASSERT_TRUE(t.answer("Personal/Business >> ", "p")) << t.dump();
-    ASSERT_TRUE(t.answer("Description", "Dentist visit\r")) << t.dump();
-    ASSERT_TRUE(t.wait_for_text("Enter Option >> ")) << t.dump();
-    back_to_menu(t);
+    ASSERT_TRUE(add_day_item(t, "12.50", 'a', 'p', "Dentist visit"));
+    ASSERT_TRUE(back_to_menu(t));
 
     // A note.
     t.press("kf2");
     t.type("Buy milk");
     ASSERT_TRUE(t.wait_for_text("Buy milk")) << t.dump();
-    back_to_menu(t);
+    ASSERT_TRUE(back_to_menu(t));
 
-    // A card.
-    t.press("kf3");
-    ASSERT_TRUE(t.answer("Rolodisk Function >> ", "")) << t.dump();
-    t.send_key("kf5");
-    ASSERT_TRUE(t.answer("Press ESC to store name.", "Smith, John\r12 Elm St")) << t.dump();
-    ASSERT_TRUE(t.wait_for_text("12 Elm St")) << t.dump();
-    t.send("\033");
-    ASSERT_TRUE(t.wait_for_text("Rolodisk Function >> ")) << t.dump();
-    back_to_menu(t);
+    ASSERT_TRUE(add_card(t, "Smith, John\r12 Elm St"));
+    ASSERT_TRUE(back_to_menu(t));
 
     // A sum on the calculator.
     t.press("kf4");
     ASSERT_TRUE(t.answer("*CALCULATOR*", "12+30+=")) << t.dump();
     ASSERT_TRUE(t.wait_for_text("42.00")) << t.dump();
-    back_to_menu(t);
+    ASSERT_TRUE(back_to_menu(t));
 
     t.send("\033");
     ASSERT_EQ(t.wait_exit(), 0) << t.dump();
@@ -81,13 +56,13 @@ TEST_P(EndToEnd, EveryModuleKeepsWhatWasEnteredAcrossARestart) {
     second.press("kf2");
     for (const char* kept : {"Buy milk", "Smith, John", "12 Elm St", "42.00"})
         EXPECT_NE(second.dump().find(kept), std::string::npos) << kept << "\n" << second.dump();
-    back_to_menu(second);
+    ASSERT_TRUE(back_to_menu(second));
     second.send_key("kf1");
     ASSERT_TRUE(second.answer("Select Month >> ", "\r")) << second.dump();
     ASSERT_TRUE(second.answer("Select Day >> ", "\r")) << second.dump();
     ASSERT_TRUE(second.wait_for_text("Dentist visit")) << second.dump();
     EXPECT_NE(second.dump().find("12.50"), std::string::npos) << second.dump();
-    back_to_menu(second);
+    ASSERT_TRUE(back_to_menu(second));
     second.send("\033");
     EXPECT_EQ(second.wait_exit(), 0);
 }

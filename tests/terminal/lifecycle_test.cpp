@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "terminal/pty_harness.h"
+#include "terminal/steps.h"
 
 namespace kelm::test {
 namespace {
@@ -138,31 +139,11 @@ const HeldData kHeldData[] = {
      },
      "NOTES.NP", "kept line"},
     {"DayList",
-     [](PtyHarness& t) {
-         t.send_key("kf1");
-         ASSERT_TRUE(t.answer("Select Month >> ", "\r")) << t.dump();
-         ASSERT_TRUE(t.answer("Select Day >> ", "\r")) << t.dump();
-         ASSERT_TRUE(t.answer("Enter Option >> ", "")) << t.dump();
-         t.send_key("kf5");
-         ASSERT_TRUE(t.answer("Time >> ", "\r")) << t.dump();
-         ASSERT_TRUE(t.answer("Amount >> ", "\r")) << t.dump();
-         ASSERT_TRUE(t.answer("Obligation/Appointment >> ", "o")) << t.dump();
-         ASSERT_TRUE(t.answer("Personal/Business >> ", "b")) << t.dump();
-         ASSERT_TRUE(t.answer("Description", "Pay the rent\r")) << t.dump();
-         ASSERT_TRUE(t.wait_for_text("Enter Option >> ")) << t.dump();
-         t.wait_quiet();
-     },
+     [](PtyHarness& t) { ASSERT_TRUE(add_day_item(t, "", 'o', 'b', "Pay the rent")); },
      "MAR85.MON", "Pay the rent"},
     {"CardInChange",
      [](PtyHarness& t) {
-         t.press("kf3");
-         ASSERT_TRUE(t.answer("Rolodisk Function >> ", "")) << t.dump();
-         t.send_key("kf5");
-         ASSERT_TRUE(t.answer("Press ESC to store name.", "Smith, John")) << t.dump();
-         ASSERT_TRUE(t.wait_for_text("Smith, John")) << t.dump();
-         t.send("\033");
-         ASSERT_TRUE(t.wait_for_text("Rolodisk Function >> ")) << t.dump();
-         t.wait_quiet();
+         ASSERT_TRUE(add_card(t, "Smith, John"));
          t.send_key("kf6");
          ASSERT_TRUE(t.wait_for_text("Press ESC to store name.")) << t.dump();
          t.wait_quiet();

@@ -67,6 +67,7 @@ public:
     // Bytes as typed; a terminfo key ("kf1") as this terminal type sends it.
     void send(std::string_view bytes);
     void send_key(const char* capability);
+    std::string terminfo(const char* capability) const { return terminfo_string(m_options.term, capability); }
     // Sends the key or bytes, waits for the program to answer (up to a second
     // and a half), then until its output goes quiet; for input that draws something.
     void press(const char* capability);

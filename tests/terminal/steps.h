@@ -1,0 +1,25 @@
+// Steps through the organiser's screens that several terminal tests take.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string_view>
+
+#include "terminal/pty_harness.h"
+
+namespace kelm::test {
+
+// From the function menu: the viewed day's list, where an item without a time
+// (so that no alarm rings) is added; ends at the day list's option prompt.
+// kind is 'a' or 'o', group 'p' or 'b'; amount may be empty.
+::testing::AssertionResult add_day_item(PtyHarness& t, std::string_view amount, char kind, char group,
+                                        std::string_view description);
+
+// From the function menu: the Rolodisk, where a card of the given lines
+// (separated by CR) is added; ends at the Rolodisk's prompt.
+::testing::AssertionResult add_card(PtyHarness& t, std::string_view lines);
+
+// Esc until the function menu shows (at most four).
+::testing::AssertionResult back_to_menu(PtyHarness& t);
+
+}  // namespace kelm::test

@@ -48,7 +48,7 @@ TEST(CalculatorScreen, EmptyTapeShowsTheEndLineCaptionAndLegend) {
 }
 
 TEST(CalculatorScreen, StoredTapeFillsTheWindowFromRowFour) {
-    CalculatorScreen c(std::string("8.00 \0 ------------\0" "3=\0\x1a\0", 27), true);
+    CalculatorScreen c(std::string("8.00 \0 ------------\0" "3=\0\x1a\0", 26), true);
     EXPECT_EQ(c.tape_rows(), (std::vector<std::string>{kBlank, kEnd, "           3= ", " ------------ ",
                                                        "        8.00  "}))
         << c.s.dump();

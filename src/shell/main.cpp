@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 
 #include "platform/terminal.h"
@@ -37,11 +38,15 @@ int main(int, char** argv) {
         std::fputs("kelm: another Kelm is already running in this folder; its files are left alone.\n", stderr);
         return 3;
     }
-    int status = 0;
-    {
+    // Any failure unwinds through the terminal, which puts the screen back first.
+    try {
         kelm::platform::TerminalPlatform terminal(kelm::platform::Files(data, support_folder(argv[0])));
         kelm::shell::Organiser organiser(terminal);
-        status = organiser.run();
+        return organiser.run();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "kelm: %s\n", e.what());
+    } catch (...) {
+        std::fputs("kelm: stopped by an unexpected error\n", stderr);
     }
-    return status;
+    return 70;
 }

@@ -39,7 +39,7 @@ TEST(AlarmChoiceCases, TakesTheFirstLaterTimedItemInTableOrder) {
          {item(march(15), 1200, "done", 0, accountant::kCompleted)}, 1200},
     };
     for (const Case& c : cases) {
-        Session fresh;
+        Harness fresh;
         accountant::Accountant& acc = fresh.organiser().accountant();
         fresh.platform().set_clock({1985, 3, 15, c.hour, c.minute, 0, 0});
         for (const Record& r : c.items) acc.day_table().append(r);
@@ -81,7 +81,7 @@ protected:
     std::string message() { return s.row(24); }
     bool ringing() { return message().find("*** ALARM ***") != std::string::npos; }
 
-    Session s;
+    Harness s;
 };
 
 TEST_F(AlarmScreen, RingsFromTenMinutesBeforeAndTheDismissingKeyIsThrownAway) {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "accountant/accountant.h"
-#include "support/session.h"
+#include "support/harness.h"
 
 namespace kelm::test {
 
@@ -65,7 +65,7 @@ protected:
     }
     void queue_key(int k) { s.platform().push_key(k); }
 
-    Session s;
+    Harness s;
 };
 
 }  // namespace kelm::test

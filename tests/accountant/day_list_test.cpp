@@ -22,21 +22,21 @@ std::vector<Record> numbered_items(int n) {
     return items;
 }
 
-std::string description_on_row(Session& s, int row) { return trimmed(s.text(10, 2 * row + 3, 29)); }
+std::string description_on_row(Harness& s, int row) { return trimmed(s.text(10, 2 * row + 3, 29)); }
 
 // The page row whose time column is highlighted, -1 when none.
-int cursor_row(Session& s) {
+int cursor_row(Harness& s) {
     for (int row = 0; row < 7; ++row)
         if (s.attr(0, 2 * row + 2) == kHighlightColour) return row;
     return -1;
 }
 
-std::string cursor_item(Session& s) {
+std::string cursor_item(Harness& s) {
     const int row = cursor_row(s);
     return row < 0 ? "" : description_on_row(s, row);
 }
 
-std::vector<Record> month_file(Session& s, const std::string& name = "MAR85.MON") {
+std::vector<Record> month_file(Harness& s, const std::string& name = "MAR85.MON") {
     return records_of(s.read_file(name));
 }
 
@@ -47,7 +47,7 @@ Record perpetual(int code, std::string_view text, int time) {
 }
 
 TEST(DayList, ShowsTheDateHeadingsAndItemsInTimeOrder) {
-    Session s;
+    Harness s;
     Record lunch = item(march(15), 1230, "Lunch with Al", kAppointment | accountant::kBusiness | accountant::kTaxable);
     calendar::parse_amount("1250.00", lunch.amount);
     s.write_file("MAR85.MON", file_image({lunch, item(march(15), 0, "No time"), item(march(14), 900, "Yesterday"),
@@ -71,7 +71,7 @@ TEST(DayList, ShowsTheDateHeadingsAndItemsInTimeOrder) {
 }
 
 TEST(DayList, EqualTimesPutCarriedOverObligationsFirst) {
-    Session s;
+    Harness s;
     s.write_file("MAR85.MON", file_image({item(march(15), 900, "today"), item(march(13), 900, "two days ago"),
                                           item(march(14), 900, "yesterday")}));
     open_day_list(s, "3/15/85");
@@ -88,7 +88,7 @@ TEST(DayList, TabAndArrowsMoveTheHighlightedColumn) {
     for (const Case& c : {Case{{key::kTab}, 8, 2}, Case{{key::kRight, key::kRight}, 24, 2},
                           Case{{key::kTab, key::kTab, key::kTab}, 30, 2}, Case{{key::kLeft}, 10, 3},
                           Case{{key::kLeft, key::kTab}, 0, 2}}) {
-        Session s;
+        Harness s;
         s.write_file("MAR85.MON", file_image({item(march(15), 900, "only")}));
         open_day_list(s, "3/15/85");
         for (int k : c.keys) s.press(k);
@@ -120,7 +120,7 @@ TEST(DayList, PagingAndCursorMoves) {
         {9, {key::kPgDn, key::kUp}, "i7", "i7"},            // Up on the first row scrolls back one item
     };
     for (const Case& c : cases) {
-        Session s;
+        Harness s;
         s.write_file("MAR85.MON", file_image(numbered_items(c.items)));
         open_day_list(s, "3/15/85");
         for (int k : c.keys) s.press(k);
@@ -131,7 +131,7 @@ TEST(DayList, PagingAndCursorMoves) {
 }
 
 TEST(DayList, AddAsksEachFieldAndStoresTheItem) {
-    Session s;
+    Harness s;
     open_day_list(s, "3/15/85");
     EXPECT_EQ(trimmed(line(s, 2)), "");
     s.press(key::kF5);
@@ -165,7 +165,7 @@ TEST(DayList, SettingsLeaveOutTheAmountAndTheKind) {
         bool appointment;
     };
     for (const Case& c : {Case{'A', true}, Case{'O', false}}) {
-        Session s;
+        Harness s;
         auto words = kReadableConfig;
         words[console::DisplaySettings::kDefaultKind] = static_cast<std::uint16_t>(c.kind);
         words[console::DisplaySettings::kAmountSwitch] = 1;
@@ -185,7 +185,7 @@ TEST(DayList, SettingsLeaveOutTheAmountAndTheKind) {
 }
 
 TEST(DayList, EmptyDayOffersOnlyAdd) {
-    Session s;
+    Harness s;
     open_day_list(s, "3/15/85");
     s.press({'*', key::kF6, key::kF7});
     EXPECT_EQ(trimmed(line(s, 18)), "Enter Option >>") << s.dump();
@@ -196,7 +196,7 @@ TEST(DayList, EmptyDayOffersOnlyAdd) {
 }
 
 TEST(DayList, CompletingACarriedOverObligationMovesItToTheDay) {
-    Session s;
+    Harness s;
     s.write_file("MAR85.MON", file_image({item(march(12), 800, "pay rent"),
                                           item(march(15), 900, "meeting", kAppointment)}));
     open_day_list(s, "3/15/85");
@@ -223,7 +223,7 @@ TEST(DayList, CompletingACarriedOverObligationMovesItToTheDay) {
 }
 
 TEST(DayList, LaterDaysCarryNothingOver) {
-    Session s;
+    Harness s;
     s.write_file("MAR85.MON", file_image({item(march(12), 800, "pay rent")}));
     open_month_selection(s, "3/15/85");
     s.press({key::kEnter, key::kRight, key::kEnter});
@@ -232,12 +232,12 @@ TEST(DayList, LaterDaysCarryNothingOver) {
 }
 
 // Leaves the month and comes back to 15 March's day list.
-void reload_the_month(Session& s) {
+void reload_the_month(Harness& s) {
     s.press({key::kEsc, key::kEsc, key::kRight, key::kEnter, key::kEsc, key::kLeft, key::kEnter, key::kEnter});
 }
 
 TEST(DayList, DeletingItemsAndPerpetualInstances) {
-    Session s;
+    Harness s;
     s.write_file("PERPETS.MRT", file_image({perpetual(0x60F, "rent", 900)}));
     s.write_file("MAR85.MON", file_image({item(march(15), 1000, "ordinary"), item(march(15), 1100, "kept")}));
     open_day_list(s, "3/15/85");
@@ -262,7 +262,7 @@ TEST(DayList, DeletingItemsAndPerpetualInstances) {
 }
 
 TEST(DayList, DeletingTheOnlyItemOfAPageGoesBackAPage) {
-    Session s;
+    Harness s;
     s.write_file("MAR85.MON", file_image(numbered_items(8)));
     open_day_list(s, "3/15/85");
     s.press({key::kPgDn, key::kF7, 'Y'});
@@ -271,7 +271,7 @@ TEST(DayList, DeletingTheOnlyItemOfAPageGoesBackAPage) {
 }
 
 TEST(DayList, ChangingAPerpetualInstanceLeavesOneItem) {
-    Session s;
+    Harness s;
     s.write_file("PERPETS.MRT", file_image({perpetual(0x60F, "rent", 900)}));
     open_day_list(s, "3/15/85");
     s.press(key::kF6);
@@ -292,7 +292,7 @@ TEST(DayList, ChangingAPerpetualInstanceLeavesOneItem) {
 }
 
 TEST(DayList, ChangingAnOrdinaryItemChangesTheSelectedField) {
-    Session s;
+    Harness s;
     s.write_file("MAR85.MON", file_image({item(march(15), 900, "old text")}));
     open_day_list(s, "3/15/85");
     s.press({key::kLeft, key::kF6});
@@ -315,7 +315,7 @@ TEST(DayList, PlusAndMinusStepThroughTheMonth) {
     for (const Case& c : {Case{"3/15/85", '+', "        Saturday, March 16, 1985", 4},
                           Case{"3/15/85", '-', "        Thursday, March 14, 1985", 4},
                           Case{"3/31/85", '+', "", 3}, Case{"3/1/85", '-', "", 3}}) {
-        Session s;
+        Harness s;
         s.write_file("MAR85.MON", file_image(numbered_items(9)));
         open_day_list(s, c.today);
         s.press(key::kPgDn);
@@ -331,7 +331,7 @@ TEST(DayList, PlusAndMinusStepThroughTheMonth) {
 }
 
 TEST(DayList, OtherModulesAndBackKeepTheDayPageAndCursor) {
-    Session s;
+    Harness s;
     s.write_file("MAR85.MON", file_image(numbered_items(10)));
     open_day_list(s, "3/15/85");
     s.press({key::kPgDn, key::kDown, key::kTab, key::kF2});
@@ -343,7 +343,7 @@ TEST(DayList, OtherModulesAndBackKeepTheDayPageAndCursor) {
 }
 
 TEST(DayList, DailyPrintoutGoesToThePrinter) {
-    Session s;
+    Harness s;
     Record fee = item(march(15), 1430, "Fee", accountant::kBusiness | accountant::kTaxable);
     calendar::parse_amount("40.00", fee.amount);
     s.write_file("MAR85.MON", file_image({fee, item(march(15), 0, "Call home", kAppointment)}));
@@ -363,7 +363,7 @@ TEST(DayList, DailyPrintoutGoesToThePrinter) {
 }
 
 TEST(DayList, EmptyDayPrintsHeadingAndEndLine) {
-    Session s;
+    Harness s;
     open_day_list(s, "3/15/85");
     s.press({key::kF8, 'Y'});
     EXPECT_EQ(s.printed(), "Appt/Oblig List for Friday, March 15, 1985\r\r\n\r\n  Time     $Amount$     O/A P/B"
@@ -371,7 +371,7 @@ TEST(DayList, EmptyDayPrintsHeadingAndEndLine) {
 }
 
 TEST(DayList, FullMonthRefusesAddsAndMarkersButNotDeletions) {
-    Session s;
+    Harness s;
     std::vector<Record> month;
     for (int i = 0; i < 299; ++i) month.push_back(item(march(1 + i % 10), 100 + i, "filler", kAppointment));
     s.write_file("MAR85.MON", file_image(month));
@@ -394,7 +394,7 @@ TEST(DayList, FullMonthRefusesAddsAndMarkersButNotDeletions) {
 }
 
 TEST(DayList, TooManyItemsForOneDayStayInTheMonth) {
-    Session s;
+    Harness s;
     std::vector<Record> day(51, item(march(15), 900, "same"));
     s.write_file("MAR85.MON", file_image(day));
     s.write_readable_config();
@@ -412,7 +412,7 @@ TEST(DayList, TooManyItemsForOneDayStayInTheMonth) {
 }
 
 TEST(DayList, HangUpKeepsTheOpenDaysItems) {
-    Session s;
+    Harness s;
     s.write_file("MAR85.MON", file_image(numbered_items(3)));
     open_day_list(s, "3/15/85");
     s.press(key::kF5);

@@ -7,13 +7,13 @@ namespace kelm::test {
 namespace {
 
 // Opens the calendar of the day given as today.
-void open_calendar(Session& s, std::string_view today) {
+void open_calendar(Harness& s, std::string_view today) {
     open_month_selection(s, today);
     s.press(key::kEnter);
 }
 
 // The day whose number is shown in the highlight colour; 0 when none or several.
-int highlighted_day(Session& s) {
+int highlighted_day(Harness& s) {
     int found = 0;
     for (int row = 4; row <= 19; row += 3)
         for (int col = 2; col <= 32; col += 5)
@@ -25,7 +25,7 @@ int highlighted_day(Session& s) {
 }
 
 TEST(MonthCalendar, LaysOutTheWeeksUnderTheirHeadings) {
-    Session s;
+    Harness s;
     open_calendar(s, "3/10/86");
     EXPECT_EQ(line(s, 0), "              March, 1986" + std::string(14, ' ')) << s.dump();
     EXPECT_EQ(trimmed(line(s, 2)), " Sun  Mon Tues  Wed Thur  Fri  Sat");
@@ -48,7 +48,7 @@ TEST(MonthCalendar, ArrowsWrapWithinTheColumnOrWeekAndSkipBlankCells) {
                           Case{"3/7/87", key::kTab, 1}, Case{"5/31/85", key::kRight, 26},
                           Case{"5/29/85", key::kDown, 1}, Case{"5/1/85", key::kUp, 29},
                           Case{"5/4/85", key::kLeft, 3}, Case{"5/15/85", key::kUp, 8}}) {
-        Session s;
+        Harness s;
         open_calendar(s, c.today);
         s.press(c.key);
         EXPECT_EQ(highlighted_day(s), c.day) << c.today << " key " << c.key << "\n" << s.dump();
@@ -57,7 +57,7 @@ TEST(MonthCalendar, ArrowsWrapWithinTheColumnOrWeekAndSkipBlankCells) {
 }
 
 TEST(MonthCalendar, ViewedDayBeyondTheMonthBecomesItsLastDay) {
-    Session s;
+    Harness s;
     open_month_selection(s, "3/31/85");
     s.press({key::kRight, key::kEnter});
     EXPECT_EQ(highlighted_day(s), 30) << s.dump();
@@ -75,7 +75,7 @@ TEST(MonthCalendar, PlusAndMinusSwitchTheLoadedMonth) {
                           Case{"1/10/86", '-', "December, 1985", 31, 1985 * 16 + 12},
                           Case{"12/10/199", '+', "December, 2099", 1, 2099 * 16 + 12},
                           Case{"1/10/83", '-', "January, 1983", 31, 1983 * 16 + 1}}) {
-        Session s;
+        Harness s;
         open_calendar(s, c.today);
         s.press(c.key);
         EXPECT_EQ(trimmed(line(s, 0)).substr(trimmed(line(s, 0)).find_first_not_of(' ')), c.title) << s.dump();
@@ -85,7 +85,7 @@ TEST(MonthCalendar, PlusAndMinusSwitchTheLoadedMonth) {
 }
 
 TEST(MonthCalendar, EnterOpensTheDayListAndEscTheMonthSelection) {
-    Session s;
+    Harness s;
     open_calendar(s, "3/15/85");
     s.press({key::kRight, key::kEnter});
     EXPECT_EQ(trimmed(line(s, 0)), "        Saturday, March 16, 1985") << s.dump();

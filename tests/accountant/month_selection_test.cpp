@@ -7,7 +7,7 @@ namespace kelm::test {
 namespace {
 
 // The nine labels, row by row, as the window shows them ("" for an empty cell).
-std::vector<std::string> grid(Session& s) {
+std::vector<std::string> grid(Harness& s) {
     std::vector<std::string> cells;
     for (int row : {0, 8, 16})
         for (int col : {0, 13, 26}) cells.push_back(trimmed(s.text(col, row, 13)));
@@ -15,7 +15,7 @@ std::vector<std::string> grid(Session& s) {
 }
 
 TEST(MonthSelection, ShowsNineMonthsWithTheViewedOneHighlighted) {
-    Session s;
+    Harness s;
     open_month_selection(s, "2/10/85");
     EXPECT_EQ(grid(s), (std::vector<std::string>{"Oct, 1984", "Nov, 1984", "Dec, 1984", "Jan, 1985", "Feb, 1985",
                                                  "Mar, 1985", "Apr, 1985", "May, 1985", "June, 1985"}))
@@ -53,7 +53,7 @@ TEST(MonthSelection, KeysMoveTheViewedMonthWithinTheRange) {
                                                 "Apr, 1985", "May, 1985", "June, 1985", "July, 1985"}},
     };
     for (const Case& c : cases) {
-        Session s;
+        Harness s;
         open_month_selection(s, c.today);
         for (int k : c.keys) s.press(k);
         EXPECT_EQ(grid(s), c.grid) << c.today << "\n" << s.dump();
@@ -61,7 +61,7 @@ TEST(MonthSelection, KeysMoveTheViewedMonthWithinTheRange) {
 }
 
 TEST(MonthSelection, EnterLoadsTheMonthAndEscKeepsTheBookAsItWas) {
-    Session s;
+    Harness s;
     s.write_file("APR85.MON", file_image({item(calendar::pack_date(1985, 4, 2), 900, "april item")}));
     open_month_selection(s, "3/15/85");
     s.press({key::kRight, key::kEsc});
@@ -78,7 +78,7 @@ TEST(MonthSelection, EnterLoadsTheMonthAndEscKeepsTheBookAsItWas) {
 }
 
 TEST(MonthSelection, OtherModulesAndBackKeepTheViewedMonth) {
-    Session s;
+    Harness s;
     open_month_selection(s, "3/15/85");
     s.press({key::kDown, key::kF3});
     EXPECT_EQ(s.organiser().console().current_module(), 3);

@@ -43,7 +43,7 @@ TEST(PerpetualListing, PagesOfFiftyWithFormFeedsBetweenThem) {
         int pages;
     };
     for (const Case& c : {Case{0, 0}, Case{1, 1}, Case{50, 1}, Case{51, 2}, Case{120, 3}}) {
-        Session s;
+        Harness s;
         console::Console con(s.platform());
         std::vector<Record> records;
         for (int i = 0; i < c.records; ++i) records.push_back(perpetual(kDaily, 900, "rec " + std::to_string(i)));
@@ -95,7 +95,7 @@ protected:
     std::string description(int row, int length) { return s.text(10, 2 * row + 3, length); }
     accountant::PerpetualTable& table() { return s.organiser().accountant().perpetuals(); }
 
-    Session s;
+    Harness s;
 };
 
 TEST_F(PerpetualScreen, ListsSortedWithTheRecurrenceColumnOfEveryType) {
@@ -197,7 +197,7 @@ TEST_F(PerpetualScreen, ACancelledTypeAddsNothingAndTheFiftyFirstIsRefused) {
     EXPECT_EQ(table().count(), 1) << s.dump();
     s.quit();
 
-    Session full;
+    Harness full;
     std::vector<Record> fifty;
     for (int i = 0; i < 50; ++i) fifty.push_back(perpetual(monthly(i % 28 + 1), 0, "rec"));
     full.write_readable_config();

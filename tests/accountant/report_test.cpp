@@ -63,7 +63,7 @@ protected:
     }
     bool on_screen(std::string_view text) { return s.dump().find(text) != std::string::npos; }
 
-    Session s;
+    Harness s;
 };
 
 TEST_F(ReportScreen, TheFilterSelectsKindStatusBusinessTaxAndDays) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "support/session.h"
+#include "support/harness.h"
 
 namespace kelm::test {
 namespace {
@@ -13,7 +13,7 @@ namespace {
 constexpr int kCol = 66;  // the window at 80 columns: columns 66-79, rows 16-22
 constexpr int kTop = 16;
 
-// A session at the Calculator screen, with an optional CALC.MRT.
+// A harness at the Calculator screen, with an optional CALC.MRT.
 struct CalculatorScreen {
     explicit CalculatorScreen(const std::string& tape_file = {}, bool has_file = false, int columns = 80) {
         s.write_readable_config(columns);
@@ -29,7 +29,7 @@ struct CalculatorScreen {
         return rows;
     }
     int window_col() { return s.screen().columns() == 40 ? 26 : kCol; }
-    Session s;
+    Harness s;
 };
 
 const std::string kBlank(14, ' ');

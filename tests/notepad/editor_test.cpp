@@ -10,7 +10,7 @@ namespace {
 using Lines = std::vector<std::string>;
 
 TEST(NotePadScreen, TypingOverwritesAndTheFileHoldsTheText) {
-    NotePadSession n({"abcdef", "second"});
+    NotePadRun n({"abcdef", "second"});
     n.enter();
     EXPECT_EQ(n.s.text(40, 24, 39), "F5-InsLn  F6-DelLn  F7-Copy   F8-List  ");
     EXPECT_EQ(n.rows(0, 2), (Lines{"abcdef", "second", ""})) << n.s.dump();
@@ -26,21 +26,21 @@ TEST(NotePadScreen, TypingOverwritesAndTheFileHoldsTheText) {
 }
 
 TEST(NotePadScreen, EmptyNotepadSavesThreeBytes) {
-    NotePadSession n;
+    NotePadRun n;
     n.enter();
     n.s.press(key::kEsc);
     EXPECT_EQ(n.s.text(0, 21, 28), "Select Function 1 thru 4 >> ");
     n.s.quit();
     // Leaving stores the blank edit line as a line of one blank.
     EXPECT_EQ(n.saved_lines(), (Lines{" "}));
-    NotePadSession fresh;
+    NotePadRun fresh;
     fresh.s.start_at_menu();
     fresh.s.quit();
     EXPECT_EQ(fresh.s.read_file("NOTES.NP"), (std::vector<std::uint8_t>{0, 0, 0}));
 }
 
 TEST(NotePadScreen, FortyColumnsUseTheSecondPage) {
-    NotePadSession n({"forty"}, 40);
+    NotePadRun n({"forty"}, 40);
     n.enter();
     EXPECT_EQ(n.s.screen().shown_page(), 1);
     EXPECT_EQ(n.row(0), "forty");
@@ -67,7 +67,7 @@ TEST(NotePadScreen, LetterAtTheRightEdgeCarriesItsWord) {
          {std::string(24, 'a') + " " + std::string(15, 'b'), "below", ""}, 0, 1},
     };
     for (const Case& c : cases) {
-        NotePadSession n({"x", "below"});
+        NotePadRun n({"x", "below"});
         n.enter();
         n.s.type(c.typed);
         EXPECT_EQ(n.rows(0, 2), c.rows) << c.what;
@@ -80,7 +80,7 @@ TEST(NotePadScreen, LetterAtTheRightEdgeCarriesItsWord) {
 }
 
 TEST(NotePadScreen, CarryOnTheLastRowScrollsTheWindow) {
-    NotePadSession n(numbered_lines(20));
+    NotePadRun n(numbered_lines(20));
     n.enter();
     for (int i = 0; i < 14; ++i) n.s.press(key::kDown);
     n.s.type(std::string(35, 'k') + " word");
@@ -100,7 +100,7 @@ TEST(NotePadScreen, CursorKeysMoveWithinTheLine) {
         {35, key::kTab, 35}, {39, key::kTab, 39}, {0, key::kLeft, 39}, {0, key::kBackspace, 39},
         {39, key::kRight, 0}, {7, key::kBackspace, 6},
     };
-    NotePadSession n({"text stays as it is"});
+    NotePadRun n({"text stays as it is"});
     n.enter();
     for (const Case& c : cases) {
         n.s.press(key::kEnter);
@@ -113,7 +113,7 @@ TEST(NotePadScreen, CursorKeysMoveWithinTheLine) {
 }
 
 TEST(NotePadScreen, UpAndDownStopAtTheFirstLineAndOpenOneAfterTheLast) {
-    NotePadSession n({"one", "two"});
+    NotePadRun n({"one", "two"});
     n.enter();
     n.s.press(key::kUp);
     EXPECT_TRUE(n.marked(0, 0));
@@ -129,7 +129,7 @@ TEST(NotePadScreen, UpAndDownStopAtTheFirstLineAndOpenOneAfterTheLast) {
 }
 
 TEST(NotePadScreen, MovingPastTheWindowScrollsByOneLine) {
-    NotePadSession n(numbered_lines(20));
+    NotePadRun n(numbered_lines(20));
     n.enter();
     for (int i = 0; i < 14; ++i) n.s.press(key::kDown);
     EXPECT_TRUE(n.marked(0, 14));
@@ -145,7 +145,7 @@ TEST(NotePadScreen, MovingPastTheWindowScrollsByOneLine) {
 }
 
 TEST(NotePadScreen, InsertAndDeleteLines) {
-    NotePadSession n({"a", "b", "c"});
+    NotePadRun n({"a", "b", "c"});
     n.enter();
     n.s.press({key::kDown, key::kF5});
     EXPECT_EQ(n.rows(0, 4), (Lines{"a", "", "b", "c", ""}));
@@ -162,7 +162,7 @@ TEST(NotePadScreen, InsertAndDeleteLines) {
 }
 
 TEST(NotePadScreen, InsertAndDeleteOnTheLastRowRedrawOnlyIt) {
-    NotePadSession n(numbered_lines(20));
+    NotePadRun n(numbered_lines(20));
     n.enter();
     for (int i = 0; i < 14; ++i) n.s.press(key::kDown);
     n.s.press(key::kF5);
@@ -176,7 +176,7 @@ TEST(NotePadScreen, InsertAndDeleteOnTheLastRowRedrawOnlyIt) {
 }
 
 TEST(NotePadScreen, InsertAndDeleteACharacter) {
-    NotePadSession n({"abcdef"});
+    NotePadRun n({"abcdef"});
     n.enter();
     n.s.press({key::kRight, key::kRight, key::kIns});
     EXPECT_EQ(n.row(0), "ab cdef");
@@ -188,7 +188,7 @@ TEST(NotePadScreen, InsertAndDeleteACharacter) {
 }
 
 TEST(NotePadScreen, PageKeysMoveFourteenLines) {
-    NotePadSession n(numbered_lines(40));
+    NotePadRun n(numbered_lines(40));
     n.enter();
     n.s.press({key::kPgDn, key::kPgDn, key::kDown, key::kDown, key::kDown, key::kRight});
     EXPECT_EQ(n.row(0), "line29");
@@ -206,7 +206,7 @@ TEST(NotePadScreen, PageKeysMoveFourteenLines) {
 }
 
 TEST(NotePadScreen, PageDownStopsOnTheLastLine) {
-    NotePadSession n(numbered_lines(10));
+    NotePadRun n(numbered_lines(10));
     n.enter();
     n.s.press({key::kDown, key::kDown, key::kPgDn});
     EXPECT_EQ(n.rows(0, 1), (Lines{"line10", ""}));
@@ -214,7 +214,7 @@ TEST(NotePadScreen, PageDownStopsOnTheLastLine) {
 }
 
 TEST(NotePadScreen, HomeAndEndKeepTheColumn) {
-    NotePadSession n(numbered_lines(30));
+    NotePadRun n(numbered_lines(30));
     n.enter();
     n.s.press({key::kDown, key::kRight, key::kRight, key::kEnd});
     EXPECT_EQ(n.rows(0, 1), (Lines{"line30", ""}));
@@ -226,7 +226,7 @@ TEST(NotePadScreen, HomeAndEndKeepTheColumn) {
 }
 
 TEST(NotePadScreen, PlaceIsKeptWhileAnotherModuleIsUsed) {
-    NotePadSession n(numbered_lines(30));
+    NotePadRun n(numbered_lines(30));
     n.enter();
     n.s.press({key::kPgDn, key::kDown, key::kRight});
     n.s.type("X");
@@ -237,7 +237,7 @@ TEST(NotePadScreen, PlaceIsKeptWhileAnotherModuleIsUsed) {
 }
 
 TEST(NotePadScreen, CopyOfAnEmptyCardIsSixBlankLines) {
-    NotePadSession n({"after"});
+    NotePadRun n({"after"});
     n.enter();
     n.s.press(key::kF7);
     EXPECT_EQ(n.rows(0, 6), (Lines{"", "", "", "", "", "", "after"}));
@@ -247,7 +247,7 @@ TEST(NotePadScreen, CopyOfAnEmptyCardIsSixBlankLines) {
 }
 
 TEST(NotePadScreen, CopyCardPutsTheNameThenIndentedFields) {
-    NotePadSession n({"one", "two"});
+    NotePadRun n({"one", "two"});
     n.s.write_file("ROLODISK.MRT", std::string_view("Baker, Ann\n1 High St\nTown\n\n\n555-1234\0\0\0\0", 41));
     n.enter();
     n.s.press({key::kDown, key::kF7});
@@ -257,7 +257,7 @@ TEST(NotePadScreen, CopyCardPutsTheNameThenIndentedFields) {
 }
 
 TEST(NotePadScreen, NamedNotepadsAreSavedAndLoaded) {
-    NotePadSession n({"in notes"});
+    NotePadRun n({"in notes"});
     n.s.write_file("work.NP", notepad_file({"in work"}));
     n.enter();
     n.s.type("X");
@@ -282,7 +282,7 @@ TEST(NotePadScreen, NamedNotepadsAreSavedAndLoaded) {
 }
 
 TEST(NotePadScreen, EmptyNotepadNameKeepsTheLineBeingEdited) {
-    NotePadSession n({"one", "two"});
+    NotePadRun n({"one", "two"});
     n.enter();
     n.s.type("X");
     n.s.press(key::kF2);
@@ -305,7 +305,7 @@ Lines almost_full_lines() {
 }
 
 TEST(NotePadScreen, AlmostFullWarnsUntilADeletionMakesRoom) {
-    NotePadSession n(almost_full_lines());
+    NotePadRun n(almost_full_lines());
     n.enter();
     n.s.press(key::kDown);
     EXPECT_EQ(n.row(15), "Notepad Almost Full! - Delete Waste");
@@ -321,7 +321,7 @@ Lines full_lines() {
 }
 
 TEST(NotePadScreen, FullNotepadRefusesWithoutLosingTheLine) {
-    NotePadSession n(full_lines());
+    NotePadRun n(full_lines());
     n.enter();
     n.s.type("KEEP");
     for (int k : {key::kDown, key::kEnter, key::kUp, key::kPgDn, key::kPgUp, key::kHome, key::kEnd, key::kF5, key::kF7}) {
@@ -341,7 +341,7 @@ TEST(NotePadScreen, FullNotepadRefusesWithoutLosingTheLine) {
 }
 
 TEST(NotePadScreen, HangUpStoresTheLineBeingEdited) {
-    NotePadSession n({"one", "two"});
+    NotePadRun n({"one", "two"});
     n.enter();
     n.s.press(key::kDown);
     n.s.type("changed");
@@ -352,7 +352,7 @@ TEST(NotePadScreen, HangUpStoresTheLineBeingEdited) {
 }
 
 TEST(NotePadScreen, DamagedFileOpensAndSavesSound) {
-    NotePadSession n;
+    NotePadRun n;
     n.s.write_file("NOTES.NP", std::vector<std::uint8_t>(30000, 'g'));
     n.enter();
     EXPECT_EQ(n.row(0), std::string(40, 'g'));

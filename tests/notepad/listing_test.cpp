@@ -14,7 +14,7 @@ std::string heading(int page) {
 }
 
 TEST(NotePadListing, PagedPrintHasFiftyFiveLinesAPage) {
-    NotePadSession n(numbered_lines(56));
+    NotePadRun n(numbered_lines(56));
     n.enter();
     n.s.press(key::kF8);
     EXPECT_EQ(n.row(15), "Full or Partial Print >>");
@@ -51,7 +51,7 @@ TEST(NotePadListing, ExpandedPrintJoinsLinesIntoParagraphs) {
          "\r\n     end comma,  period.   next\r\n"},
     };
     for (const Case& c : cases) {
-        NotePadSession n(c.lines);
+        NotePadRun n(c.lines);
         n.enter();
         n.s.press(key::kF8);
         n.s.type("FY");
@@ -77,7 +77,7 @@ TEST(NotePadListing, PartialPrintTakesTheMarkedRangeEitherWay) {
          }()},
     };
     for (const Case& c : cases) {
-        NotePadSession n(numbered_lines(20));
+        NotePadRun n(numbered_lines(20));
         n.enter();
         for (int i = 0; i < c.start_downs; ++i) n.s.press(key::kDown);
         n.s.press(key::kF8);
@@ -93,7 +93,7 @@ TEST(NotePadListing, PartialPrintTakesTheMarkedRangeEitherWay) {
 }
 
 TEST(NotePadListing, PartialExpandedPrintOfARange) {
-    NotePadSession n({"skipped", "Dear Sir,", "thank you.", "also skipped"});
+    NotePadRun n({"skipped", "Dear Sir,", "thank you.", "also skipped"});
     n.enter();
     n.s.press({key::kDown, key::kF8, 'P', key::kDown, key::kF8, 'Y'});
     EXPECT_EQ(n.s.printed(), "\r\n     Dear Sir,  thank you.  \r\n");
@@ -101,7 +101,7 @@ TEST(NotePadListing, PartialExpandedPrintOfARange) {
 
 TEST(NotePadListing, CancelledListingPrintsNothingAndKeepsTheLine) {
     for (std::vector<int> keys : {std::vector<int>{'x'}, std::vector<int>{'P', key::kDown, key::kEsc}}) {
-        NotePadSession n({"one", "two"});
+        NotePadRun n({"one", "two"});
         n.enter();
         n.s.type("Z");
         n.s.press(key::kF8);

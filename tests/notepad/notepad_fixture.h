@@ -1,10 +1,10 @@
-// A session opened on the Note Pad, with helpers for the notepad file and window.
+// A harness opened on the Note Pad, with helpers for the notepad file and window.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "support/session.h"
+#include "support/harness.h"
 
 namespace kelm::test {
 
@@ -31,8 +31,8 @@ inline constexpr std::uint8_t kNotePadColour = 0x2F;
 // Row 15 of the Note Pad window at 80 columns, where its messages appear.
 inline const std::string kFrameRow = std::string(25, '\xCD') + '\xCB' + std::string(14, '\xCD');
 
-struct NotePadSession {
-    explicit NotePadSession(const std::vector<std::string>& lines = {}, int columns = 80) : columns(columns) {
+struct NotePadRun {
+    explicit NotePadRun(const std::vector<std::string>& lines = {}, int columns = 80) : columns(columns) {
         s.write_readable_config(columns);
         if (!lines.empty()) s.write_file("NOTES.NP", notepad_file(lines));
     }
@@ -73,7 +73,7 @@ struct NotePadSession {
     }
 
     int columns;
-    Session s;
+    Harness s;
 };
 
 }  // namespace kelm::test

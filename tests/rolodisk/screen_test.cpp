@@ -2,7 +2,7 @@
 // the listings, a full store and a hang-up while a card is out.
 #include <gtest/gtest.h>
 
-#include "support/session.h"
+#include "support/harness.h"
 
 namespace kelm::test {
 namespace {
@@ -24,10 +24,10 @@ std::string card_file(std::initializer_list<std::string> texts) {
 std::string as_string(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
 
 // A line of the Rolodisk window at 80 columns.
-std::string line(Session& s, int row) { return s.text(kWindowCol, kWindowRow + row, 25); }
+std::string line(Harness& s, int row) { return s.text(kWindowCol, kWindowRow + row, 25); }
 
 // The card editor's cursor mark: the one window cell in the highlight colour.
-platform::Position mark(Session& s) {
+platform::Position mark(Harness& s) {
     platform::Position found{-1, -1};
     int count = 0;
     for (int row = 0; row < 6; ++row)
@@ -50,7 +50,7 @@ protected:
         s.press(key::kF3);
     }
 
-    Session s;
+    Harness s;
 };
 
 TEST(RolodiskWindow, SitsBelowTheNotePadInBothLayouts) {
@@ -58,7 +58,7 @@ TEST(RolodiskWindow, SitsBelowTheNotePadInBothLayouts) {
         int columns, col, page;
     };
     for (const Case c : {Case{80, 40, 0}, Case{40, 0, 1}}) {
-        Session s;
+        Harness s;
         s.write_file("ROLODISK.MRT", card_file({"Adams\n1 Elm St\n\n\n\n555-0101"}));
         s.write_readable_config(c.columns);
         s.start_at_menu();
@@ -287,7 +287,7 @@ TEST(RolodiskHangUp, PutsBackTheCardOutForChange) {
         {"with a card being added", abc, {key::kF5, 'z', 'o', 'e'}, card_file({card("Adams"), card("Baker"), card("Carter"), card("Zoe")})},
     };
     for (const Case& c : cases) {
-        Session s;
+        Harness s;
         s.write_file("ROLODISK.MRT", c.file);
         s.write_readable_config();
         s.start_at_menu();

@@ -1,7 +1,7 @@
 // CONFIG.MRT read at start-up: column counts, dimming, shorter and longer files.
 #include <gtest/gtest.h>
 
-#include "support/session.h"
+#include "support/harness.h"
 
 namespace kelm::test {
 namespace {
@@ -19,7 +19,7 @@ class ConfigTest : public ::testing::TestWithParam<ConfigCase> {};
 
 TEST_P(ConfigTest, SetsTheLayout) {
     const ConfigCase& c = GetParam();
-    Session s;
+    Harness s;
     if (!c.file.empty()) s.write_file("CONFIG.MRT", c.file);
     s.start_at_menu();
     console::Console& con = s.organiser().console();
@@ -48,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ConfigCase{std::vector<std::uint8_t>{0x1F}, 80, 0, 3}));
 
 TEST(Config, ShortFileReplacesOnlyItsOwnBytes) {
-    Session s;
+    Harness s;
     s.write_file("CONFIG.MRT", words({0x2E, 0x30, 0x0A, 80}));
     s.start_at_menu();
     const DisplaySettings& d = s.organiser().console().settings();
@@ -59,7 +59,7 @@ TEST(Config, ShortFileReplacesOnlyItsOwnBytes) {
 }
 
 TEST(Config, LongerFileCarriesNothingPastTheSettings) {
-    Session s;
+    Harness s;
     auto bytes = words({0x1F, 0x40, 0x0E, 80, 0, 'O', 1, 0, 0x1F, 0x2F, 0x3F, 0x5F, 0});
     bytes.resize(4000, 0xFF);
     s.write_file("CONFIG.MRT", bytes);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "shell/help.h"
-#include "support/session.h"
+#include "support/harness.h"
 
 namespace kelm::test {
 namespace {
@@ -17,7 +17,7 @@ const std::string kTriple = "\xCD\xCD\xCD";
 const std::string kDoubleLine40(40, '\xCD');
 
 // Starts, answers the date and asks for the introduction.
-void start_into_introduction(Session& s) {
+void start_into_introduction(Harness& s) {
     s.start();
     s.press(key::kEnter);
     s.type("3/15/85");
@@ -31,7 +31,7 @@ std::string numbered_lines(int from, int to) {
     return text;
 }
 
-bool at_function_menu(Session& s) {
+bool at_function_menu(Harness& s) {
     return s.screen().columns() == 80 && s.text(0, 21, 28) == "Select Function 1 thru 4 >> ";
 }
 
@@ -49,7 +49,7 @@ std::uint8_t startup_colour(int col, int row) {
 }
 
 TEST(StartupScreen, ShowsThePanelAndModuleNamesCellForCell) {
-    Session s;
+    Harness s;
     s.start();
     ASSERT_EQ(s.screen().columns(), 40);
     std::vector<std::string> expected(25, std::string(40, ' '));
@@ -78,7 +78,7 @@ TEST(StartupScreen, ShowsThePanelAndModuleNamesCellForCell) {
 // --- introduction ------------------------------------------------------------------
 
 TEST(Introduction, ThirtyLinesShowAsTwoPagesOf24And6) {
-    Session s;
+    Harness s;
     s.write_readable_config();
     s.write_file("INTRO.MRT", numbered_lines(1, 30) + "\x1A");
     start_into_introduction(s);
@@ -95,7 +95,7 @@ TEST(Introduction, ThirtyLinesShowAsTwoPagesOf24And6) {
 }
 
 TEST(Introduction, EscAtTheFirstPromptEndsIt) {
-    Session s;
+    Harness s;
     s.write_readable_config();
     s.write_file("INTRO.MRT", numbered_lines(1, 30) + "\x1A");
     start_into_introduction(s);
@@ -104,7 +104,7 @@ TEST(Introduction, EscAtTheFirstPromptEndsIt) {
 }
 
 TEST(Introduction, ExactlyOnePageIsFollowedByAnEmptyPage) {
-    Session s;
+    Harness s;
     s.write_readable_config();
     s.write_file("INTRO.MRT", numbered_lines(1, 24) + "\x1A");
     start_into_introduction(s);
@@ -118,7 +118,7 @@ TEST(Introduction, ExactlyOnePageIsFollowedByAnEmptyPage) {
 }
 
 TEST(Introduction, MissingFileShowsOneEmptyPage) {
-    Session s;
+    Harness s;
     s.write_readable_config();
     start_into_introduction(s);
     EXPECT_EQ(s.text(0, 0, 39), std::string(39, ' ')) << s.dump();
@@ -138,7 +138,7 @@ TEST(Introduction, LongerThanTheBufferIsCutAtItsSize) {
         std::snprintf(line, sizeof line, "L%07d\r\n", n);
         text += line;
     }
-    Session s;
+    Harness s;
     s.write_readable_config();
     s.write_file("INTRO.MRT", text);  // and no end mark
     start_into_introduction(s);
@@ -166,7 +166,7 @@ TEST(HelpFileName, IsBuiltFromTheModuleAndItsResumeState) {
 }
 
 // Every help file of the test's own, each naming itself, so a wrong choice shows.
-void write_help_files(Session& s) {
+void write_help_files(Harness& s) {
     for (const char* name : {"KELM00", "KELM11", "KELM21", "KELM31", "KELM41"})
         s.write_file(std::string(name) + ".HLP", std::string("Help of ") + name + "\r\nsecond line\r\n\x1A");
 }
@@ -185,7 +185,7 @@ class HelpFromScreen : public ::testing::TestWithParam<HelpCase> {};
 
 TEST_P(HelpFromScreen, ShowsItsFileInTheNotePadWindowAndReturns) {
     const HelpCase& c = GetParam();
-    Session s;
+    Harness s;
     s.write_readable_config(c.columns);
     write_help_files(s);
     s.start_at_menu();
@@ -221,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.screen); });
 
 TEST(Help, AtTheFunctionMenuDimsTheWholeScreenFirst) {
-    Session s;
+    Harness s;
     s.write_readable_config();
     write_help_files(s);
     s.start_at_menu();
@@ -233,7 +233,7 @@ TEST(Help, AtTheFunctionMenuDimsTheWholeScreenFirst) {
 }
 
 TEST(Help, LinesEndAtCrAndAFileWithoutEndMarkEndsAtItsEnd) {
-    Session s;
+    Harness s;
     s.write_readable_config();
     s.write_file("KELM00.HLP", "A\r\nB\r\nC");
     s.start_at_menu();
@@ -245,7 +245,7 @@ TEST(Help, LinesEndAtCrAndAFileWithoutEndMarkEndsAtItsEnd) {
 }
 
 TEST(Help, MissingFileRefersToTheManual) {
-    Session s;
+    Harness s;
     s.write_readable_config(40);
     s.start_at_menu();
     s.press(key::kF3);
@@ -260,7 +260,7 @@ TEST(Help, MissingFileRefersToTheManual) {
 // outside the Note Pad's window changes; a file longer than the 700-byte buffer
 // is cut at its size.
 TEST(Help, TooLongTextStaysInsideTheWindowAndTheBuffer) {
-    Session s;
+    Harness s;
     s.write_readable_config();
     std::string wide;
     for (int n = 0; n < 16; ++n) wide += std::string(41, static_cast<char>('a' + n)) + "\r\n";
@@ -318,7 +318,7 @@ TEST(ShippedFiles, IntroductionLinesFitTheStartUpScreen) {
 }
 
 TEST(ShippedFiles, AreFoundThroughTheSupportFolder) {
-    Session s({.shipped_support_files = true});
+    Harness s({.shipped_support_files = true});
     s.start_at_menu();
     EXPECT_EQ(s.screen().columns(), 80);
     EXPECT_NE(s.organiser().console().settings().module_colour(2) & 0x0F, 0) << "readable Note Pad colour";

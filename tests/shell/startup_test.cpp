@@ -1,13 +1,13 @@
 // The start-up dialogue, the function menu, module switching and the exit sequence.
 #include <gtest/gtest.h>
 
-#include "support/session.h"
+#include "support/harness.h"
 
 namespace kelm::test {
 namespace {
 
 TEST(StartUp, AsksForTheDateAndShowsTheFunctionMenu) {
-    Session s;
+    Harness s;
     s.write_readable_config();
     s.start();
     EXPECT_EQ(s.text(13, 24, 13), "Press RETURN.") << s.dump();
@@ -34,7 +34,7 @@ namespace {
 
 TEST(StartUp, RefusesADateThatIsNotARealDayAndAsksAgain) {
     for (const char* bad : {"3/15/1985", "2/30/86", "13/1/85"}) {
-        Session s;
+        Harness s;
         s.start();
         s.press(key::kEnter);
         s.type(bad);
@@ -49,7 +49,7 @@ TEST(StartUp, RefusesADateThatIsNotARealDayAndAsksAgain) {
 }
 
 TEST(StartUp, EmptyAnswerTakesTheSystemDate) {
-    Session s;
+    Harness s;
     s.platform().set_clock({1980, 6, 2, 9, 0, 0, 0});
     s.start_at_menu("");
     EXPECT_EQ(s.organiser().switchboard().today(), calendar::pack_date(1980, 6, 2));
@@ -59,7 +59,7 @@ TEST(StartUp, EmptyAnswerTakesTheSystemDate) {
 }
 
 TEST(FunctionMenu, DigitsDoNothingAndFunctionKeysEnterTheModules) {
-    Session s;
+    Harness s;
     s.write_readable_config();
     s.start_at_menu();
     shell::Switchboard& sw = s.organiser().switchboard();
@@ -78,7 +78,7 @@ TEST(FunctionMenu, DigitsDoNothingAndFunctionKeysEnterTheModules) {
 TEST(FunctionMenu, LeavingAModuleDimsItsWindowAndShowsTheMenuPrompt) {
     struct Case { int columns, prompt_line; };
     for (auto c : {Case{80, 21}, Case{40, 22}}) {
-        Session s;
+        Harness s;
         s.write_readable_config(c.columns);
         s.start_at_menu();
         s.press(key::kF3);
@@ -93,7 +93,7 @@ TEST(FunctionMenu, LeavingAModuleDimsItsWindowAndShowsTheMenuPrompt) {
 }
 
 TEST(ExitSequence, WritesEveryDataFileOfAFreshFolder) {
-    Session s;
+    Harness s;
     s.start_at_menu("3/15/85");
     s.quit();
     EXPECT_EQ(s.exit_status(), 0);
@@ -104,7 +104,7 @@ TEST(ExitSequence, WritesEveryDataFileOfAFreshFolder) {
 }
 
 TEST(ExitSequence, CtrlCEndsWithoutWritingFiles) {
-    Session s;
+    Harness s;
     s.start_at_menu();
     s.press(key::kCtrlC);
     EXPECT_TRUE(s.finished());
@@ -113,7 +113,7 @@ TEST(ExitSequence, CtrlCEndsWithoutWritingFiles) {
 }
 
 TEST(ExitSequence, HangUpSavesLikeTheExitSequence) {
-    Session s;
+    Harness s;
     s.start_at_menu();
     s.press(key::kF2);
     s.platform().hang_up();
@@ -125,7 +125,7 @@ TEST(ExitSequence, HangUpSavesLikeTheExitSequence) {
 }
 
 TEST(ExitSequence, FullDiskStopsAndLeavesTheLaterFilesAlone) {
-    Session s;
+    Harness s;
     s.write_file("CALC.MRT", std::vector<std::uint8_t>{'o', 'l', 'd', 0, 26, 0});
     s.start_at_menu();
     // The notepad cannot be written: a folder stands where its file would go.
@@ -149,7 +149,7 @@ TEST(BadInput, RandomDataFilesStartWithoutACrash) {
         b = static_cast<std::uint8_t>(x >> 16);
     }
     for (std::size_t size : {std::size_t{1}, std::size_t{41}, std::size_t{999}, noise.size()}) {
-        Session s;
+        Harness s;
         std::vector<std::uint8_t> bytes(noise.begin(), noise.begin() + static_cast<long>(size));
         for (const char* name : {"CALC.MRT", "NOTES.NP", "ROLODISK.MRT", "PERPETS.MRT", "MAR85.MON", "INTRO.MRT",
                                  "KELM00.HLP"})

@@ -6,7 +6,7 @@
 #include "console/console.h"
 #include "platform/files.h"
 #include "storage/storage.h"
-#include "support/session.h"
+#include "support/harness.h"
 
 namespace kelm::storage {
 namespace {
@@ -21,8 +21,8 @@ TEST(FileNames, NameFieldsMapToFileNames) {
 
 class StorageTest : public ::testing::Test {
 protected:
-    test::Session session;
-    console::Console& con = session.organiser().console();
+    test::Harness harness;
+    console::Console& con = harness.organiser().console();
     Storage storage{con};
 };
 
@@ -30,39 +30,39 @@ TEST_F(StorageTest, MissingFileLeavesTheBufferAsItWas) {
     std::vector<std::uint8_t> buffer(8, 0xAA);
     EXPECT_FALSE(storage.load_file("NONE    MRT", buffer));
     EXPECT_EQ(buffer, std::vector<std::uint8_t>(8, 0xAA));
-    session.write_file("EMPTY.MRT", std::vector<std::uint8_t>{});
+    harness.write_file("EMPTY.MRT", std::vector<std::uint8_t>{});
     EXPECT_TRUE(storage.load_file("EMPTY   MRT", buffer));
     EXPECT_EQ(buffer, std::vector<std::uint8_t>(8, 0xAA));
 }
 
 TEST_F(StorageTest, LongerFileIsCutAtTheBuffer) {
-    session.write_file("BIG.MRT", std::string(100, 'x'));
+    harness.write_file("BIG.MRT", std::string(100, 'x'));
     std::vector<std::uint8_t> buffer(10, 0);
     EXPECT_TRUE(storage.load_file("BIG     MRT", buffer));
     EXPECT_EQ(buffer, std::vector<std::uint8_t>(10, 'x'));
 }
 
 TEST_F(StorageTest, LowerCaseFilesAreFoundAndWrittenBackUnderTheirName) {
-    session.write_file("calc.mrt", "abc");
+    harness.write_file("calc.mrt", "abc");
     std::vector<std::uint8_t> buffer(3, 0);
     EXPECT_TRUE(storage.load_file("CALC    MRT", buffer));
     EXPECT_EQ(buffer[2], 'c');
     const std::vector<std::uint8_t> one{'z'};
     storage.save_file("CALC    MRT", one);
-    EXPECT_EQ(session.read_file("calc.mrt"), one);
-    EXPECT_FALSE(session.has_file("CALC.MRT"));
+    EXPECT_EQ(harness.read_file("calc.mrt"), one);
+    EXPECT_FALSE(harness.has_file("CALC.MRT"));
 }
 
 TEST_F(StorageTest, SaveReplacesALongerFileExactly) {
-    session.write_file("NOTES.NP", std::string(500, 'q'));
+    harness.write_file("NOTES.NP", std::string(500, 'q'));
     const std::vector<std::uint8_t> bytes{'a', 0, 0};
     storage.save_file("NOTES   NP ", bytes);
-    EXPECT_EQ(session.read_file("NOTES.NP"), bytes);
-    EXPECT_FALSE(session.has_file("NOTES.NP.new"));
+    EXPECT_EQ(harness.read_file("NOTES.NP"), bytes);
+    EXPECT_FALSE(harness.has_file("NOTES.NP.new"));
 }
 
 TEST_F(StorageTest, ShippedFilesComeFromTheSupportFolder) {
-    test::Session with_support({.shipped_support_files = true});
+    test::Harness with_support({.shipped_support_files = true});
     platform::Files& files = with_support.platform().files();
     EXPECT_TRUE(files.read("CONFIG.MRT", 26).has_value());
     EXPECT_FALSE(files.read("CALC.MRT", 10).has_value()) << "data files never come from the support folder";

@@ -10,7 +10,7 @@ namespace {
 // Palette indexes as the emulator reports them (ANSI order: red 1, blue 4).
 constexpr int kBlack = 0, kRed = 1, kGreen = 2, kCyan = 6, kBlue = 4, kMagenta = 5, kYellow = 11, kWhite = 15;
 
-TEST(TerminalSession, StartsAsksTheDateAndShowsTheMenu) {
+TEST(TerminalStart, StartsAsksTheDateAndShowsTheMenu) {
     PtyHarness t;
     ASSERT_TRUE(t.start());
     ASSERT_TRUE(t.wait_for_text("Press RETURN.")) << t.dump();
@@ -32,7 +32,7 @@ TEST(TerminalSession, StartsAsksTheDateAndShowsTheMenu) {
     EXPECT_EQ(t.wait_exit(), 0);
 }
 
-TEST(TerminalSession, FrameIsDrawnWithUnicodeBoxCharacters) {
+TEST(TerminalStart, FrameIsDrawnWithUnicodeBoxCharacters) {
     PtyHarness t;
     ASSERT_TRUE(t.start_at_menu()) << t.dump();
     EXPECT_EQ(t.text(39, 0, 1), "║");
@@ -48,7 +48,7 @@ TEST(TerminalSession, FrameIsDrawnWithUnicodeBoxCharacters) {
 
 // The readable configuration: frame 40h (black on red), highlight 0Eh, module
 // colours 1Fh, 2Fh, 3Fh, 5Fh (white on blue, green, cyan, magenta).
-TEST(TerminalSession, ModuleColoursAndDimmingShowAsColours) {
+TEST(TerminalStart, ModuleColoursAndDimmingShowAsColours) {
     PtyHarness t;
     ASSERT_TRUE(t.start_at_menu()) << t.dump();
     const TermCell frame = t.cell(39, 5);
@@ -75,7 +75,7 @@ struct ModuleKey {
     int colour;       // the module's background
 };
 
-TEST(TerminalSession, FunctionKeysEnterEachModuleAndEscReturnsToTheMenu) {
+TEST(TerminalStart, FunctionKeysEnterEachModuleAndEscReturnsToTheMenu) {
     PtyHarness t;
     ASSERT_TRUE(t.start_at_menu()) << t.dump();
     const ModuleKey modules[] = {

@@ -18,17 +18,17 @@
 
 namespace kelm::test {
 
-struct SessionOptions {
+struct HarnessOptions {
     // Use the files that ship in data/ as the support folder.
     bool shipped_support_files = false;
 };
 
-class Session {
+class Harness {
 public:
-    explicit Session(SessionOptions options = {});
-    ~Session();
-    Session(const Session&) = delete;
-    Session& operator=(const Session&) = delete;
+    explicit Harness(HarnessOptions options = {});
+    ~Harness();
+    Harness(const Harness&) = delete;
+    Harness& operator=(const Harness&) = delete;
 
     // --- files -------------------------------------------------------------------
     const std::filesystem::path& dir() const { return m_dir; }

@@ -140,9 +140,8 @@ TerminalPlatform::TerminalPlatform(Files files) : m_files(std::move(files)) {
     if (has_colors()) {
         start_color();
         // Pair 0 keeps the terminal's own colours, so ncurses need not set them back
-        // after every refresh; every cell is drawn with a pair of its own anyway.
+        // after every refresh; every shown combination gets a pair of its own.
         use_default_colors();
-        // Pair 0 is the terminal's own default colours: one pair per shown combination.
         m_colour16 = COLORS >= 16 && COLOR_PAIRS > 16 * 16 - 16;
         const int combinations = m_colour16 ? 16 * 16 : 8 * 8;
         m_pairs_short = COLOR_PAIRS <= combinations;

@@ -14,22 +14,32 @@ constexpr std::string_view kMenuPrompt = "Select Function 1 thru 4 >> ";
 
 }  // namespace
 
+::testing::AssertionResult follow(PtyHarness& t, std::initializer_list<Reply> replies) {
+    // Keys typed ahead wait in the terminal until the program reads them; the
+    // short quiet lets the rest of the screen arrive, so that no prompt still
+    // seen from before the answer is taken for the next one.
+    for (const Reply& r : replies) {
+        if (!t.wait_for_text(r.prompt)) return missed(t, r.prompt);
+        t.wait_quiet(50);
+        t.send(r.keys);
+    }
+    return ::testing::AssertionSuccess();
+}
+
 ::testing::AssertionResult add_day_item(PtyHarness& t, std::string_view amount, char kind, char group,
                                         std::string_view description) {
     t.send_key("kf1");
-    const std::pair<std::string_view, std::string> steps[] = {
-        {"Select Month >> ", "\r"},
-        {"Select Day >> ", "\r"},
-        {"Enter Option >> ", t.terminfo("kf5")},
-        {"Time >> ", "\r"},
-        {"Amount >> ", std::string(amount) + "\r"},
-        {"Obligation/Appointment >> ", std::string(1, kind)},
-        {"Personal/Business >> ", std::string(1, group)},
-        {"Description", std::string(description) + "\r"},
-    };
-    for (const auto& [prompt, keys] : steps) {
-        if (!t.answer(prompt, keys)) return missed(t, prompt);
-    }
+    const auto answered = follow(t, {
+                                        {"Select Month >> ", "\r"},
+                                        {"Select Day >> ", "\r"},
+                                        {"Enter Option >> ", t.terminfo("kf5")},
+                                        {"Time >> ", "\r"},
+                                        {"Amount >> ", std::string(amount) + "\r"},
+                                        {"Obligation/Appointment >> ", std::string(1, kind)},
+                                        {"Personal/Business >> ", std::string(1, group)},
+                                        {"Description", std::string(description) + "\r"},
+                                    });
+    if (!answered) return answered;
     if (!t.wait_for_text("Enter Option >> ")) return missed(t, "Enter Option >> ");
     t.wait_quiet();
     return ::testing::AssertionSuccess();

@@ -3,11 +3,22 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <string>
 #include <string_view>
 
 #include "terminal/pty_harness.h"
 
 namespace kelm::test {
+
+// A prompt and the keys that answer it.
+struct Reply {
+    std::string_view prompt;
+    std::string keys;
+};
+
+// Answers each prompt in turn as it shows; fails at the first that never comes.
+::testing::AssertionResult follow(PtyHarness& t, std::initializer_list<Reply> replies);
 
 // From the function menu: the viewed day's list, where an item without a time
 // (so that no alarm rings) is added; ends at the day list's option prompt.

@@ -255,7 +255,9 @@ bool Console::key_waiting() {
 int Console::wait_for_key() {
     for (;;) {
         if (m_platform.hangup_requested()) throw HangupRequested{};
-        idle_tick();
+        // The clock and the alarm run only while no key is ready: a key typed
+        // ahead goes to the reader, never to the alarm's dismissal.
+        if (!key_waiting()) idle_tick();
         if (m_pending_key >= 0) {
             const int key = m_pending_key;
             m_pending_key = -1;

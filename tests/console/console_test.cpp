@@ -228,6 +228,30 @@ TEST_F(ConsoleTest, ClockCornerAtEightyColumnsOnly) {
     EXPECT_EQ(text(0, 23, 8, 0), std::string(8, ' '));
 }
 
+// The alarm check, like the alarm, takes a key that is waiting to dismiss itself;
+// a key typed ahead must reach the reader instead, and the clock and alarm run
+// at the first wait with no key ready.
+TEST_F(ConsoleTest, ClockAndAlarmWaitForAWaitWithoutAKeyReady) {
+    platform.set_clock({1985, 3, 15, 14, 5, 0, 0});
+    int ticks = 0;
+    con.set_alarm_hook([&] {
+        ++ticks;
+        if (con.key_waiting()) con.wait_for_key();
+        else platform.push_key('z');  // the user types while the clock is shown
+    });
+    enter(1);
+    keys("ab");
+    for (int typed : {'a', 'b'}) {
+        con.clear_clock_cache();  // as after every Dim window
+        EXPECT_EQ(con.wait_for_key(), typed);
+    }
+    EXPECT_EQ(ticks, 0);
+    con.clear_clock_cache();
+    EXPECT_EQ(con.wait_for_key(), 'z');
+    EXPECT_EQ(ticks, 1);
+    EXPECT_EQ(text(0, 23, 8), " 2:05P  ");
+}
+
 TEST_F(ConsoleTest, PrintModeRoutesToThePrinter) {
     enter(1);
     con.go_to(0, 0);

@@ -79,8 +79,10 @@ void Help::show() {
 }
 
 // Writes the text line by line from the window's top: CR starts the next line,
-// LF is ignored. What lies beyond the window's 15 lines of 40 columns, and
-// control characters, are left out, so a careless file never writes outside it.
+// LF is ignored, every other byte is written, the glyphs of the control codes
+// (arrows such as 24 and 25) too. What lies beyond the window's 15 lines of 40
+// columns, and the backspace that would step out of it, are left out, so a
+// careless file never writes outside the window.
 void Help::show_help_text(std::span<const std::uint8_t> text) {
     console::Console& con = m_ctx.console;
     int line = 0;
@@ -91,9 +93,9 @@ void Help::show_help_text(std::span<const std::uint8_t> text) {
             ++line;
             column = 0;
             if (line < kWindowLines) con.go_to_in_window(0, line);
-        } else if (c >= 32 && line < kWindowLines && column < kWindowWidth) {
+        } else if (c != 10 && c != 8 && line < kWindowLines && column < kWindowWidth) {
             con.put_character(c);
-            ++column;
+            if (c != 7) ++column;  // the bell takes no column
         }
     }
 }

@@ -232,7 +232,7 @@ TEST(Help, AtTheFunctionMenuDimsTheWholeScreenFirst) {
     EXPECT_TRUE(at_function_menu(s)) << s.dump();
 }
 
-TEST(Help, LinesEndAtCrAndAFileWithoutEndMarkEndsAtItsEnd) {
+TEST(Help, LinesEndAtCrControlGlyphsShowAndAFileWithoutEndMarkEndsAtItsEnd) {
     Harness s;
     s.write_readable_config();
     s.write_file("KELM00.HLP", "A\r\nB\r\nC");
@@ -242,6 +242,13 @@ TEST(Help, LinesEndAtCrAndAFileWithoutEndMarkEndsAtItsEnd) {
     EXPECT_EQ(s.text(40, 1, 2), "B ") << s.dump();
     EXPECT_EQ(s.text(40, 2, 2), "C ") << s.dump();
     EXPECT_EQ(s.text(40, 3, 40), std::string(40, ' ')) << s.dump();
+    s.press(key::kEnter);
+
+    // The arrow glyphs of codes 24 and 25 are text; a backspace never steps out.
+    s.write_file("KELM00.HLP", "\x08\x18\x19 keys\r\nX\x08Y");
+    s.press(key::kF10);
+    EXPECT_EQ(s.text(39, 0, 9), "\xBA\x18\x19 keys ") << s.dump();
+    EXPECT_EQ(s.text(40, 1, 3), "XY ") << s.dump();
 }
 
 TEST(Help, MissingFileRefersToTheManual) {

@@ -393,6 +393,44 @@ TEST(DayList, FullMonthRefusesAddsAndMarkersButNotDeletions) {
     EXPECT_EQ(saved.back().status, kWithdrawn);
 }
 
+// A full month has no room for the withdrawn marker of a carried-over
+// obligation: an ordinary one is completed all the same, a perpetual instance
+// stays open, since without its marker the occurrence would come back.
+TEST(DayList, CompletingInAFullMonth) {
+    struct Case {
+        bool perpetual_instance;
+        std::string kind_column;
+    };
+    for (const Case& c : {Case{false, "***"}, Case{true, "  O"}}) {
+        Harness s;
+        std::vector<Record> month;
+        for (int i = 0; i < 299; ++i) month.push_back(item(march(1 + i % 10), 100 + i, "filler", kAppointment));
+        if (c.perpetual_instance) s.write_file("PERPETS.MRT", file_image({perpetual(0x60C, "rent", 900)}));
+        else month.push_back(item(march(12), 900, "rent"));
+        s.write_file("MAR85.MON", file_image(month));
+        open_day_list(s, "3/15/85");
+        ASSERT_EQ(description_on_row(s, 0), "rent") << s.dump();
+        s.press('*');
+        EXPECT_EQ(trimmed(line(s, 18)), "ERROR - too many perpetual appts.") << s.dump();
+        EXPECT_EQ(trimmed(line(s, 19)), "Please delete unnecessary appts.");
+        s.press(key::kEnter);
+        EXPECT_EQ(s.text(24, 2, 3), c.kind_column) << c.perpetual_instance << "\n" << s.dump();
+        EXPECT_EQ(trimmed(line(s, 18)), "Enter Option >>");
+        EXPECT_EQ(trimmed(line(s, 19)), "");
+        s.quit();
+        const std::vector<Record> saved = month_file(s);
+        const auto rent = std::find_if(saved.begin(), saved.end(), [](const Record& r) { return r.text() == "rent"; });
+        EXPECT_EQ(saved.size(), c.perpetual_instance ? 299u : 300u) << "no marker was added";
+        if (!c.perpetual_instance) {
+            ASSERT_NE(rent, saved.end());
+            EXPECT_EQ(rent->status, kCompleted);
+            EXPECT_EQ(rent->date, march(15));
+        } else {
+            EXPECT_EQ(rent, saved.end()) << "the instance stays generated, not stored";
+        }
+    }
+}
+
 TEST(DayList, TooManyItemsForOneDayStayInTheMonth) {
     Harness s;
     std::vector<Record> day(51, item(march(15), 900, "same"));

@@ -55,7 +55,9 @@ void Accountant::alarm_check() {
     bool shown = false;
     for (;;) {
         const int now = m_con.time_of_day();
-        if (m_alarm.time <= now || m_con.key_waiting()) break;
+        // A hang-up or terminate request ends the ringing at once, so that the
+        // key wait can save the data files instead of ringing on for minutes.
+        if (m_alarm.time <= now || m_con.key_waiting() || m_con.platform().hangup_requested()) break;
         show_alarm_message(m_con, m_alarm, now);
         shown = true;
         m_con.platform().pause_ms(kAlarmPauseMs);

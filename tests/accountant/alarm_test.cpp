@@ -2,6 +2,9 @@
 // dismissed while the program waits for a key.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+
 #include "book_fixture.h"
 
 namespace kelm::test {
@@ -152,6 +155,21 @@ TEST_F(AlarmScreen, SameDescriptionAtNineAndFiveAfterRingsOnce) {
     EXPECT_EQ(s.text(0, 18, 16), "Enter Option >> ") << "the day list still waits for its option";
     EXPECT_EQ(s.text(40, 24, 10), "F5-Add    ") << "the screen's legends come back";
     s.quit();
+}
+
+TEST_F(AlarmScreen, AHangUpWhileItRingsEndsTheRunAtOnce) {
+    start(14, 25, {item(march(15), 1430, "Dentist")});
+    ASSERT_TRUE(ringing()) << s.dump();
+    s.platform().hang_up();
+    // The run has to end while the clock still stands before the alarm's time.
+    auto ended = std::async(std::launch::async, [&] { s.settle(); });
+    const bool in_time = ended.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    if (!in_time) s.set_clock(14, 30);  // stops a ringing that ignored the hang-up, so that the test ends
+    ended.wait();
+    EXPECT_TRUE(in_time) << "the alarm rang on after the hang-up";
+    EXPECT_TRUE(s.finished());
+    EXPECT_EQ(s.exit_status(), 0);
+    EXPECT_TRUE(s.has_file("CALC.MRT")) << "the data files are saved";
 }
 
 TEST_F(AlarmScreen, NoClockAndNoAlarmAtFortyColumns) {

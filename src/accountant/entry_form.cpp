@@ -1,9 +1,24 @@
 // The entry form: one prompt a field of an appointment record, in the prompt
 // area of the window, and the day list's sequence for a new item.
+#include <algorithm>
+
 #include "accountant/accountant.h"
 #include "calendar/fields.h"
 
 namespace kelm::accountant {
+
+namespace {
+
+// Shows the prompt and reads a day number of 1..maximum (0 otherwise) in a field
+// that ends before the frame (column 39), so that a long entry stays inside the window.
+int read_day_number(console::Console& con, std::string_view prompt, int maximum) {
+    con.print_string(prompt);
+    const int room = 39 - static_cast<int>(prompt.size());
+    const int n = calendar::leading_number(con.read_field(std::min(15, room + 1)));
+    return n >= 1 && n <= maximum ? n : 0;
+}
+
+}  // namespace
 
 int Accountant::enter_field(Record& r, int field) {
     m_con.clear_prompt_area();
@@ -57,14 +72,12 @@ int Accountant::enter_recurrence(Record& r) {
         break;
     }
     case 'M': {
-        m_con.print_string("Enter Day of Month (1..31) >> ");
-        const int n = calendar::read_bounded_number(m_con, 31);
+        const int n = read_day_number(m_con, "Enter Day of Month (1..31) >> ", 31);
         if (n != 0) code = 0x600 + n;
         break;
     }
     case 'Q': {
-        m_con.print_string("Enter Day of Quarter (1..92) >> ");
-        const int n = calendar::read_bounded_number(m_con, 92);
+        const int n = read_day_number(m_con, "Enter Day of Quarter (1..92) >> ", 92);
         if (n != 0) code = 0x800 + n;
         break;
     }

@@ -123,6 +123,22 @@ TEST_F(RecurrencePrompts, DayPromptsOfMonthlyQuarterlyAndAnnual) {
     }
 }
 
+// A long day number ends at the window's edge instead of running over the frame.
+TEST_F(RecurrencePrompts, LongDayNumbersStayInsideTheWindow) {
+    for (char type : {'M', 'Q'}) {
+        SCOPED_TRACE(type);
+        Record r;
+        start_field(r);
+        s.type(std::string(1, type));
+        const std::string beyond = s.text(39, 18, 10);
+        s.type("00000000000015");
+        EXPECT_EQ(s.text(39, 18, 10), beyond);
+        EXPECT_EQ(line(18).back(), '0');
+        queue("\r\r");
+        finish();
+    }
+}
+
 TEST_F(EntryForm, ValuesOfTheOtherFields) {
     Record r;
     enter(r, 2, "9:30P\r");

@@ -93,6 +93,7 @@ int add_perpetual(Accountant& acc, console::Console& con) {
         con.clear_option_line();
         con.print_string("ERROR - No more room.\nDelete unnecessary appts/obligs");
         con.read_key();
+        con.clear_prompt_area();  // the message's second line would stay under the next prompt
         return 0;
     }
     Record& r = table[table.count()];

@@ -211,6 +211,7 @@ TEST_F(PerpetualScreen, ACancelledTypeAddsNothingAndTheFiftyFirstIsRefused) {
     full.type("x");
     EXPECT_EQ(full.organiser().accountant().perpetuals().count(), 50);
     EXPECT_EQ(full.text(40, 24, 39), "F5-Add    F6-Chng   F7-Del    F8-List  ");
+    EXPECT_EQ(full.text(0, 19, 31), std::string(31, ' ')) << "the message is gone";
     full.quit();
 }
 

@@ -78,6 +78,7 @@ void Accountant::take_out_the_day() {
     const calendar::PackedDate day = calendar::pack_viewed_date(m_viewed);
     const calendar::PackedDate today = m_ctx.switchboard.today();
     m_day.clear();
+    m_day_out = true;  // from here on, a hang-up at the message below puts the day back
     for (int i = 0; i < m_book.count();) {
         if (!belongs_to_day(m_book[i], day, today)) {
             ++i;
@@ -92,7 +93,6 @@ void Accountant::take_out_the_day() {
             m_book.remove(i);
         }
     }
-    m_day_out = true;
 }
 
 void Accountant::return_the_day() {

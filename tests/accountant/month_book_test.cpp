@@ -175,5 +175,20 @@ TEST_F(MonthBook, PutBackReturnsTheDayOnlyOnce) {
     EXPECT_EQ(book().month_book().count(), 1);
 }
 
+// A hang-up while the day's overflow message waits: the items already taken out are saved too.
+TEST(MonthBookHangUp, FullDayKeepsEveryItem) {
+    Harness s;
+    std::vector<Record> month(51, item(march(15), 900, "same"));
+    month.push_back(item(march(2), 900, "other day", kAppointment));
+    s.write_file("MAR85.MON", file_image(month));
+    s.write_readable_config();
+    s.start_at_menu("3/15/85");
+    s.press({key::kEnter, key::kF1, key::kEnter, key::kEnter});
+    ASSERT_EQ(s.text(0, 18, 21), "Too many daily appts.") << s.dump();
+    s.platform().hang_up();
+    s.quit();
+    EXPECT_EQ(records_of(s.read_file("MAR85.MON")).size(), month.size());
+}
+
 }  // namespace
 }  // namespace kelm::test

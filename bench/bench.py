@@ -111,7 +111,17 @@ class Kelm:
     move_keys = (KEY["right"], KEY["left"])
 
 
-class Calcurse:
+class Peer:
+    """A peer program: started by its name, its main view shows once output settles."""
+
+    def spawn(self, folder):
+        return Program([self.name], folder, base_env(folder), ROWS, COLS)
+
+    def to_main_view(self, p):
+        return p.settle(0.3, 10) >= 0
+
+
+class Calcurse(Peer):
     name = "calcurse"
     ready_text = None
     move_keys = (KEY["right"], KEY["left"])  # the calendar panel has the focus at start
@@ -126,14 +136,8 @@ class Calcurse:
                 lines.append(f"{day} @ {h:02d}:00 -> {day} @ {h + 1:02d}:00 |Appointment {d}-{h}\n")
         write(folder, ".local/share/calcurse/apts", "".join(lines).encode())
 
-    def spawn(self, folder):
-        return Program(["calcurse"], folder, base_env(folder), ROWS, COLS)
 
-    def to_main_view(self, p):
-        return p.settle(0.3, 10) >= 0
-
-
-class Abook:
+class Abook(Peer):
     name = "abook"
     ready_text = None
     move_keys = (KEY["down"], KEY["up"])
@@ -143,12 +147,6 @@ class Abook:
         for i in range(20):
             entries.append(f"\n[{i}]\nname=Person {i:02d}\nemail=person{i}@example.org\nphone=555-01{i:02d}\n")
         write(folder, ".abook/addressbook", "".join(entries).encode())
-
-    def spawn(self, folder):
-        return Program(["abook"], folder, base_env(folder), ROWS, COLS)
-
-    def to_main_view(self, p):
-        return p.settle(0.3, 10) >= 0
 
 
 # --- measurements -------------------------------------------------------------

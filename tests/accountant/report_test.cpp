@@ -22,7 +22,7 @@ Record with_amount(Record r, std::string_view amount) {
 // The answers of the report dialog: four keys, the two day fields, print or not.
 struct Answers {
     char kind = 'x', status = 'x', business = 'x', tax = 'x';
-    std::string first_day, last_day;
+    std::string first_day = {}, last_day = {};
     bool print = true;
 };
 

@@ -281,7 +281,9 @@ TEST(Help, TooLongTextStaysInsideTheWindowAndTheBuffer) {
     for (int row = 0; row < 25; ++row) {
         if (row == 21) continue;  // the menu clears its prompt line itself
         EXPECT_EQ(s.text(0, row, 40), before[row].substr(0, 40)) << "row " << row << "\n" << s.dump();
-        if (row > 15) EXPECT_EQ(s.text(40, row, 40), before[row].substr(40)) << "row " << row << "\n" << s.dump();
+        if (row > 15) {
+            EXPECT_EQ(s.text(40, row, 40), before[row].substr(40)) << "row " << row << "\n" << s.dump();
+        }
     }
     s.press(key::kEnter);
 

@@ -47,66 +47,75 @@ void write_input(const char* name, const std::uint8_t* data, std::size_t size) {
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
 }
 
-void exercise(kelm::shell::Organiser& o) {
-    using namespace std::string_view_literals;
-    constexpr std::string_view target = KELM_FUZZ_TARGET;
-    kelm::console::Console& con = o.console();
-    con.set_columns(80);
-    con.set_video_mode(3);
-    if (target == "month"sv || target == "perpetual"sv) {
-        if (target == "perpetual"sv) o.accountant().load_perpetual_file();
-        o.accountant().viewed() = {15, 3, 1985};
-        o.switchboard().set_today(kelm::calendar::pack_date(1985, 3, 20));
-        o.accountant().switch_loaded_month();
-        o.accountant().take_out_the_day();
-        o.accountant().return_the_day();
-        o.accountant().sort_by_date_and_time();
-        o.accountant().save_month_book();
-    } else if (target == "notepad"sv) {
-        o.notepad().load_notepad();
-        con.set_current_module(2);
-        o.notepad().draw_window();
-        o.notepad().save_notepad();
-    } else if (target == "cards"sv) {
-        o.rolodisk().load_card_store();
-        con.set_current_module(3);
-        o.rolodisk().show_card_form();
-        o.rolodisk().save_card_store();
-    } else if (target == "tape"sv) {
-        o.calculator().load_tape();
-        con.set_current_module(4);
-        o.calculator().draw_window();
-        o.calculator().save_tape();
-    } else if (target == "config"sv) {
-        kelm::shell::read_configuration(con, o.storage());
-    } else if (target == "intro"sv) {
-        o.help().show_introduction(kelm::shell::Organiser::kNotepadCapacity);
-    } else if (target == "help"sv) {
-        o.help().show();
-    }
+using kelm::shell::Organiser;
+
+void run_month(Organiser& o) {
+    o.accountant().viewed() = {15, 3, 1985};
+    o.switchboard().set_today(kelm::calendar::pack_date(1985, 3, 20));
+    o.accountant().switch_loaded_month();
+    o.accountant().take_out_the_day();
+    o.accountant().return_the_day();
+    o.accountant().sort_by_date_and_time();
+    o.accountant().save_month_book();
 }
 
-const char* file_of_target() {
-    using namespace std::string_view_literals;
-    constexpr std::string_view target = KELM_FUZZ_TARGET;
-    if (target == "month"sv) return "MAR85.MON";
-    if (target == "perpetual"sv) return "PERPETS.MRT";
-    if (target == "notepad"sv) return "NOTES.NP";
-    if (target == "cards"sv) return "ROLODISK.MRT";
-    if (target == "tape"sv) return "CALC.MRT";
-    if (target == "config"sv) return "CONFIG.MRT";
-    if (target == "intro"sv) return "INTRO.MRT";
-    return "KELM00.HLP";
+// Each kind of data file: its name, and what loads and shows it.
+struct Target {
+    std::string_view name;
+    const char* file;
+    void (*run)(Organiser&);
+};
+
+constexpr Target kTargets[] = {
+    {"month", "MAR85.MON", run_month},
+    {"perpetual", "PERPETS.MRT",
+     [](Organiser& o) {
+         o.accountant().load_perpetual_file();
+         run_month(o);
+     }},
+    {"notepad", "NOTES.NP",
+     [](Organiser& o) {
+         o.notepad().load_notepad();
+         o.console().set_current_module(2);
+         o.notepad().draw_window();
+         o.notepad().save_notepad();
+     }},
+    {"cards", "ROLODISK.MRT",
+     [](Organiser& o) {
+         o.rolodisk().load_card_store();
+         o.console().set_current_module(3);
+         o.rolodisk().show_card_form();
+         o.rolodisk().save_card_store();
+     }},
+    {"tape", "CALC.MRT",
+     [](Organiser& o) {
+         o.calculator().load_tape();
+         o.console().set_current_module(4);
+         o.calculator().draw_window();
+         o.calculator().save_tape();
+     }},
+    {"config", "CONFIG.MRT", [](Organiser& o) { kelm::shell::read_configuration(o.console(), o.storage()); }},
+    {"intro", "INTRO.MRT", [](Organiser& o) { o.help().show_introduction(Organiser::kNotepadCapacity); }},
+    {"help", "KELM00.HLP", [](Organiser& o) { o.help().show(); }},
+};
+
+constexpr const Target& chosen_target() {
+    for (const Target& t : kTargets)
+        if (t.name == KELM_FUZZ_TARGET) return t;
+    return kTargets[0];
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    write_input(file_of_target(), data, size);
+    const Target& target = chosen_target();
+    write_input(target.file, data, size);
     FuzzPlatform platform(fuzz_dir());
-    kelm::shell::Organiser organiser(platform);
+    Organiser organiser(platform);
+    organiser.console().set_columns(80);
+    organiser.console().set_video_mode(3);
     try {
-        exercise(organiser);
+        target.run(organiser);
     } catch (const kelm::console::ProgramEnd&) {
     }
     return 0;

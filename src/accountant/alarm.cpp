@@ -18,11 +18,11 @@ int minutes_of(int t) { return t / 100 * 60 + t % 100; }
 // The clock on line 23 and the message with its bell on line 24.
 void show_alarm_message(console::Console& con, const Record& alarm, int now) {
     con.go_to(0, 23);
-    calendar::print_time(con, now);
+    con.print_string(calendar::format_time(now));
     con.new_line();
     con.blank_cells(79);
     con.print_string("*** ALARM *** Appointment at ");
-    calendar::print_time(con, alarm.time);
+    con.print_string(calendar::format_time(alarm.time));
     con.print_string(" : ");
     con.print_string(alarm.text());
     con.print_string(" ***");

@@ -155,9 +155,9 @@ void Accountant::print_day_title() {
     m_con.print_comma();
     m_con.print_string(calendar::month_name(m_viewed.month));
     m_con.print_blank();
-    calendar::print_number(m_con, m_viewed.day);
+    m_con.print_string(std::to_string(m_viewed.day));
     m_con.print_comma();
-    calendar::print_number(m_con, m_viewed.year);
+    m_con.print_string(std::to_string(m_viewed.year));
 }
 
 // Ascending time; items of equal time by date, so that carried-over obligations
@@ -194,9 +194,9 @@ void Accountant::print_item_columns(const Record& r, bool cursor) {
         else m_con.highlight_off();
     };
     field(2);
-    calendar::print_time(m_con, r.time);
+    m_con.print_string(calendar::format_time(r.time));
     field(3);
-    calendar::print_amount(m_con, r.amount);
+    m_con.print_string(calendar::format_amount(r.amount));
     m_con.put_character(r.has(kTaxable) ? 'T' : ' ');
     m_con.highlight_off();
     m_con.print_spaces(4);

@@ -4,6 +4,7 @@
 
 #include "accountant/accountant.h"
 #include "calendar/fields.h"
+#include "console/fields.h"
 
 namespace kelm::accountant {
 
@@ -26,12 +27,12 @@ int Accountant::enter_field(Record& r, int field) {
     case 1: return enter_recurrence(r);
     case 2:
         m_con.print_string("Time >> ");
-        r.time = calendar::read_time(m_con);
+        r.time = console::read_time(m_con);
         break;
     case 3:
         m_con.print_string("Amount >> ");
         r.flags &= ~kTaxable;
-        r.flags |= static_cast<std::uint8_t>(calendar::read_amount(m_con, r.amount));
+        r.flags |= static_cast<std::uint8_t>(console::read_amount(m_con, r.amount));
         break;
     case 4:
         m_con.print_string("Obligation/Appointment >> ");
@@ -83,7 +84,7 @@ int Accountant::enter_recurrence(Record& r) {
     }
     case 'A': {
         m_con.print_string("Enter Day of Year (mm/dd, e.g. 01/23)\n>> ");
-        const calendar::PackedDate d = calendar::read_date(m_con, m_viewed);
+        const calendar::PackedDate d = console::read_date(m_con, m_viewed);
         const bool real_day = m_viewed.month >= 1 && m_viewed.month <= 12 && m_viewed.day >= 1 &&
                               m_viewed.day <= calendar::month_length(1984, m_viewed.month);
         if (d != 0 && real_day) code = 0xA00 + (d & 0x1FF);
@@ -93,7 +94,7 @@ int Accountant::enter_recurrence(Record& r) {
     }
     m_con.clear_prompt_area();
     m_con.print_string("Enter Starting Date (ESC for today)\n>> ");
-    calendar::PackedDate start = calendar::read_date(m_con, m_viewed);
+    calendar::PackedDate start = console::read_date(m_con, m_viewed);
     if (start == 0 || !calendar::is_supported_date(m_viewed)) start = m_ctx.switchboard.today();
     r.start = start;
     m_viewed = saved;

@@ -31,7 +31,7 @@ int Accountant::draw_the_calendar() {
     m_con.go_to_in_window((40 - (static_cast<int>(name.size()) + 6)) / 2, 0);
     m_con.print_string(name);
     m_con.print_comma();
-    calendar::print_number(m_con, m_viewed.year);
+    m_con.print_string(std::to_string(m_viewed.year));
     for (int d = 0; d < 7; ++d) {
         m_con.go_to_in_window(d * 5, 2);
         m_con.print_string(calendar::weekday_abbreviation(d));
@@ -42,7 +42,7 @@ int Accountant::draw_the_calendar() {
     for (int day = 1; day <= length; ++day) {
         const Cell c = calendar_cell(first, day);
         m_con.go_to_in_window(cell_column(c), cell_line(c));
-        calendar::print_number_right_aligned(m_con, day, 2);
+        m_con.print_string(calendar::format_right_aligned(day, 2));
         week_rows = c.week_row;
     }
     return week_rows;
@@ -54,7 +54,7 @@ void Accountant::draw_calendar_day(bool highlighted) {
     m_con.go_to_in_window(cell_column(c), cell_line(c));
     m_con.blank_cells(2);
     if (highlighted) m_con.highlight_on();
-    calendar::print_number_right_aligned(m_con, m_viewed.day, 2);
+    m_con.print_string(calendar::format_right_aligned(m_viewed.day, 2));
     m_con.highlight_off();
 }
 

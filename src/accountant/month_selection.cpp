@@ -29,7 +29,7 @@ void Accountant::draw_month_grid() {
             if (r == 0 && c == 0) m_con.highlight_on();
             m_con.print_string(short_month_name(month));
             m_con.print_comma();
-            calendar::print_number(m_con, year);
+            m_con.print_string(std::to_string(year));
             m_con.highlight_off();
         }
     }

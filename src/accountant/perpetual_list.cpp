@@ -28,7 +28,7 @@ void print_recurrence(console::Console& con, std::uint16_t code) {
         break;
     case 4:
         con.print_string("QTR:");
-        calendar::print_number_right_aligned(con, code & 127, 3);
+        con.print_string(calendar::format_right_aligned(code & 127, 3));
         con.print_spaces(2);
         break;
     case 5:
@@ -60,9 +60,9 @@ void draw_perpetual_row(console::Console& con, const Record* r, int row, int hig
     };
     column(1, [&] { print_recurrence(con, r->date); });
     con.print_blank();
-    column(2, [&] { calendar::print_time(con, r->time); });
+    column(2, [&] { con.print_string(calendar::format_time(r->time)); });
     column(3, [&] {
-        calendar::print_amount(con, r->amount);
+        con.print_string(calendar::format_amount(r->amount));
         con.put_character(r->has(kTaxable) ? 'T' : ' ');
     });
     con.print_spaces(3);
@@ -116,9 +116,9 @@ void print_listing_heading(console::Console& con, calendar::PackedDate today, in
 void print_listing_line(console::Console& con, const Record& r) {
     print_recurrence(con, r.date);
     con.print_spaces(2);
-    calendar::print_time(con, r.time);
+    con.print_string(calendar::format_time(r.time));
     con.print_spaces(2);
-    calendar::print_amount(con, r.amount);
+    con.print_string(calendar::format_amount(r.amount));
     con.put_character(r.has(kTaxable) ? 'T' : ' ');
     con.print_spaces(5);
     con.put_character(kind_letter(r));

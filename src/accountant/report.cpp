@@ -4,6 +4,7 @@
 #include "accountant/accountant.h"
 
 #include "calendar/fields.h"
+#include "console/fields.h"
 #include "platform/keys.h"
 
 namespace kelm::accountant {
@@ -60,9 +61,9 @@ void print_report_heading(console::Console& con, ReportFilter& f, const calendar
     con.print_string(f.kind == 1 ? "Appts: " : f.kind == 2 ? "Obligs: " : "Appts/Obligs: ");
     con.print_string(calendar::month_name(viewed.month));
     con.print_comma();
-    calendar::print_number(con, viewed.year);
+    con.print_string(std::to_string(viewed.year));
     con.print_string(" - Pg ");
-    calendar::print_number(con, n);
+    con.print_string(std::to_string(n));
 
     con.print_string("\n  ");
     bool restricted = false;
@@ -82,9 +83,9 @@ void print_report_heading(console::Console& con, ReportFilter& f, const calendar
         con.print_string("\nFrom ");
         con.print_string(calendar::month_name(viewed.month));
         con.print_blank();
-        calendar::print_number(con, f.first_day);
+        con.print_string(std::to_string(f.first_day));
         con.print_string(" to ");
-        calendar::print_number(con, f.last_day);
+        con.print_string(std::to_string(f.last_day));
     }
     con.print_string("\nDate      Time        $Amount$   Status");
     if (f.print) con.print_string("  Description");
@@ -94,11 +95,11 @@ void print_report_heading(console::Console& con, ReportFilter& f, const calendar
 // description on the same line on paper, on the next line on the screen.
 void print_report_item(console::Console& con, const Record& r, bool print) {
     con.new_line();
-    calendar::print_date(con, r.date);
+    con.print_string(calendar::format_date(r.date));
     con.print_blank();
-    calendar::print_time(con, r.time);
+    con.print_string(calendar::format_time(r.time));
     con.print_blank();
-    calendar::print_amount(con, r.amount);
+    con.print_string(calendar::format_amount(r.amount));
     con.put_character(r.has(kTaxable) ? 'T' : ' ');
     if (r.status == kCompleted) {
         con.print_spaces(5);
@@ -133,9 +134,9 @@ void Accountant::report_dialog() {
     m_con.clear_prompt_area();
     const int length = calendar::month_length(m_viewed);
     m_con.print_string("Starting Day >> ");
-    m_filter.first_day = calendar::read_bounded_number(m_con, length);
+    m_filter.first_day = console::read_bounded_number(m_con, length);
     m_con.print_string("\n  Ending Day >> ");
-    m_filter.last_day = calendar::read_bounded_number(m_con, length);
+    m_filter.last_day = console::read_bounded_number(m_con, length);
     m_con.print_string("\n\nPRINT List (Y/N) >> ");
     m_filter.print = m_con.read_key() == 'Y';
 }
@@ -163,7 +164,7 @@ void Accountant::run_report() {
         const bool last = next >= m_book.count();
         if (last) {
             m_con.print_string("\nTotal Amount = ");
-            calendar::print_amount(m_con, total);
+            m_con.print_string(calendar::format_amount(total));
             m_con.end_listing();
         }
         if (!print) {

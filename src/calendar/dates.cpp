@@ -3,7 +3,7 @@
 #include <array>
 
 #include "calendar/fields.h"
-#include "console/console.h"
+#include "platform/platform.h"
 
 namespace kelm::calendar {
 
@@ -77,8 +77,6 @@ PackedDate parse_date(std::string_view text, ViewedDate& v) {
     return pack_viewed_date(v);
 }
 
-PackedDate read_date(console::Console& con, ViewedDate& v) { return parse_date(con.read_field(10), v); }
-
 PackedDate read_system_date(const platform::DateTime& now, ViewedDate& v) {
     v.year = now.year;
     v.month = now.month;
@@ -86,12 +84,10 @@ PackedDate read_system_date(const platform::DateTime& now, ViewedDate& v) {
     return pack_viewed_date(v);
 }
 
-void print_date(console::Console& con, PackedDate d) {
-    con.print_two_digits(month_of(d));
-    con.print_slash();
-    con.print_two_digits(day_of(d));
-    con.print_slash();
-    con.print_two_digits((d >> 9) + 83);
+std::string two_digits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+
+std::string format_date(PackedDate d) {
+    return two_digits(month_of(d)) + "/" + two_digits(day_of(d)) + "/" + two_digits((d >> 9) + 83);
 }
 
 }  // namespace kelm::calendar

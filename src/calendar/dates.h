@@ -1,12 +1,12 @@
 // Packed dates (year - 1983, month and day in one word), the viewed date of
-// the appointment book, calendar arithmetic for 1983..2099, and reading and
-// printing dates.
+// the appointment book, calendar arithmetic for 1983..2099, and dates parsed
+// from and formatted as text.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
-namespace kelm::console { class Console; }
 namespace kelm::platform { struct DateTime; }
 
 namespace kelm::calendar {
@@ -50,8 +50,11 @@ bool is_supported_date(const ViewedDate& v);
 
 // Reads a typed date into the viewed date; 0 and no change for an empty entry.
 PackedDate parse_date(std::string_view text, ViewedDate& v);
-PackedDate read_date(console::Console& con, ViewedDate& v);
 PackedDate read_system_date(const platform::DateTime& now, ViewedDate& v);
-void print_date(console::Console& con, PackedDate d);
+
+// A number with a leading 0 below 10: "07", "31", "100".
+std::string two_digits(int n);
+// MM/DD/YY; the year counts from 1900, so 2000 is "100".
+std::string format_date(PackedDate d);
 
 }  // namespace kelm::calendar

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <string>
 
-#include "console/console.h"
+#include "calendar/dates.h"
 
 namespace kelm::calendar {
 
@@ -31,6 +31,11 @@ std::int16_t leading_number(std::string_view text) {
     return static_cast<std::int16_t>(low);
 }
 
+int bounded_number(std::string_view text, int maximum) {
+    const int n = leading_number(text);
+    return n >= 1 && n <= maximum ? n : 0;
+}
+
 std::int16_t parse_time(std::string_view typed) {
     std::string text(typed);
     for (auto& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -41,20 +46,12 @@ std::int16_t parse_time(std::string_view typed) {
     return static_cast<std::int16_t>(h >= 0 && h <= 2400 ? h : 0);
 }
 
-std::int16_t read_time(console::Console& con) { return parse_time(con.read_field(10)); }
-
-void print_time(console::Console& con, int t) {
+std::string format_time(int t) {
     // Only 1..2400 is a time; anything else (from a damaged file) shows as none.
-    if (t <= 0 || t > 2400) {
-        con.print_spaces(8);
-        return;
-    }
+    if (t <= 0 || t > 2400) return std::string(8, ' ');
     const char* suffix = t >= 1200 ? "P  " : "A  ";
     if (t >= 1300) t -= 1200;
-    print_number_right_aligned(con, t / 100, 2);
-    con.put_character(':');
-    con.print_two_digits(t % 100);
-    con.print_string(suffix);
+    return format_right_aligned(t / 100, 2) + ":" + two_digits(t % 100) + suffix;
 }
 
 int parse_amount(std::string_view typed, Amount& a) {
@@ -82,26 +79,19 @@ int parse_amount(std::string_view typed, Amount& a) {
     return taxable;
 }
 
-int read_amount(console::Console& con, Amount& a) { return parse_amount(con.read_field(15), a); }
-
-void print_amount(console::Console& con, const Amount& a) {
+std::string format_amount(const Amount& a) {
+    auto digit = [&](int n) { return static_cast<char>('0' + amount_digit(a, n)); };
     // Digits 2..9 are the eight shown integer digits, 10 and 11 the hundredths.
+    std::string text;
     bool significant = false;
     for (int n = 2; n < 9; ++n) {
         significant = significant || amount_digit(a, n) != 0;
-        if (significant) con.put_character(static_cast<std::uint8_t>('0' + amount_digit(a, n)));
-        else con.print_blank();
+        text += significant ? digit(n) : ' ';
     }
     bool all_zero = true;
     for (int n = 2; n < 12; ++n) all_zero = all_zero && amount_digit(a, n) == 0;
-    if (all_zero) {
-        con.print_spaces(4);
-        return;
-    }
-    con.put_character(static_cast<std::uint8_t>('0' + amount_digit(a, 9)));
-    con.put_character('.');
-    con.put_character(static_cast<std::uint8_t>('0' + amount_digit(a, 10)));
-    con.put_character(static_cast<std::uint8_t>('0' + amount_digit(a, 11)));
+    if (all_zero) return text + "    ";
+    return text + digit(9) + '.' + digit(10) + digit(11);
 }
 
 void add_amounts(Amount& sum, const Amount& a, const Amount& b) {
@@ -116,25 +106,10 @@ void add_amounts(Amount& sum, const Amount& a, const Amount& b) {
     sum = result;
 }
 
-void print_number(console::Console& con, int n) {
-    if (n < 0) {
-        con.put_character('-');
-        n = -n;
-    }
-    con.print_string(std::to_string(n));
-}
-
-void print_number_right_aligned(console::Console& con, int n, int width) {
-    const int length = static_cast<int>(std::to_string(n).size());
-    if (width > length) con.print_spaces(width - length);
-    print_number(con, n);
-}
-
-std::int16_t read_number(console::Console& con) { return leading_number(con.read_field(15)); }
-
-int read_bounded_number(console::Console& con, int maximum) {
-    const int n = read_number(con);
-    return n >= 1 && n <= maximum ? n : 0;
+std::string format_right_aligned(int n, int width) {
+    std::string text = std::to_string(n);
+    const int length = static_cast<int>(text.size());
+    return width > length ? std::string(static_cast<std::size_t>(width - length), ' ') + text : text;
 }
 
 }  // namespace kelm::calendar

@@ -67,10 +67,7 @@ void Console::print_padded(std::string_view s, int width) {
     print_spaces(width - static_cast<int>(s.size()));
 }
 
-void Console::print_two_digits(int n) {
-    if (n < 10) put_character('0');
-    print_string(std::to_string(n));
-}
+void Console::print_two_digits(int n) { print_string(calendar::two_digits(n)); }
 
 // --- cursor and cells -----------------------------------------------------------
 
@@ -222,9 +219,9 @@ void Console::new_page() {
 
 void Console::print_page_heading(std::string_view title, std::uint16_t date, int page) {
     print_string(title);
-    calendar::print_date(*this, date);
+    print_string(calendar::format_date(date));
     print_string(" - Page ");
-    calendar::print_number(*this, page);
+    print_string(std::to_string(page));
 }
 
 void Console::end_listing() {
@@ -316,7 +313,7 @@ void Console::idle_tick() {
     go_to(0, 23);
     blank_cells(8);
     m_clock_cache = time_of_day();
-    calendar::print_time(*this, m_clock_cache);
+    print_string(calendar::format_time(m_clock_cache));
     if (m_alarm_hook) m_alarm_hook();
     m_highlight = highlight;
     set_cursor(saved);

@@ -1,6 +1,7 @@
 #include "shell/organiser.h"
 
 #include "calendar/dates.h"
+#include "console/fields.h"
 #include "platform/keys.h"
 #include "shell/config.h"
 
@@ -9,7 +10,7 @@ namespace kelm::shell {
 Organiser::Organiser(platform::Platform& platform)
     : m_platform(platform),
       m_console(platform),
-      m_storage(m_console),
+      m_storage(platform.files()),
       m_switchboard(m_console),
       m_ctx{m_console, m_storage, m_switchboard, m_help},
       m_help(m_ctx),
@@ -31,18 +32,33 @@ int Organiser::run() {
         return 0;
     } catch (const console::ProgramEnd&) {
         return 1;
+    } catch (const storage::SaveFailed&) {
+        return stop_for_full_disk();
     } catch (const console::HangupRequested&) {
         // Before start-up has loaded everything there is nothing to keep.
         if (!started) return 1;
     }
     try {
         save_after_hangup();
+    } catch (const storage::SaveFailed&) {
+        return stop_for_full_disk();
     } catch (const console::ProgramEnd&) {
         return 1;
     } catch (const console::HangupRequested&) {
         return 1;
     }
     return 0;
+}
+
+// A file could not be written: the message where the cursor stands, a key, the
+// end. The file and every one after it in the exit order keep their contents.
+int Organiser::stop_for_full_disk() {
+    try {
+        m_console.print_string("ERROR - No DISK Space!");
+        m_console.wait_for_key();
+    } catch (const console::HangupRequested&) {
+    }
+    return 1;
 }
 
 void Organiser::start_up() {
@@ -81,7 +97,7 @@ void Organiser::ask_today() {
     calendar::ViewedDate& viewed = m_accountant.viewed();
     for (;;) {
         m_console.print_string("\n\nEnter Today's Date MM/DD/YY >> ");
-        calendar::PackedDate today = calendar::read_date(m_console, viewed);
+        calendar::PackedDate today = console::read_date(m_console, viewed);
         if (today == 0) {
             today = calendar::read_system_date(m_platform.now(), viewed);
         } else if (!calendar::is_supported_date(viewed)) {

@@ -45,6 +45,7 @@ private:
     void dispatch();
     void write_data_files();
     void save_after_hangup();
+    int stop_for_full_disk();
 
     platform::Platform& m_platform;
     console::Console m_console;

@@ -1,29 +1,41 @@
 // Whole-file load and save of the data files through 11-character name fields
-// ("CALC    MRT"). A failed save is the disk-full stop.
+// ("CALC    MRT"). A failed save throws SaveFailed; the caller decides what the
+// user is told.
 #pragma once
 
 #include <cstdint>
 #include <span>
+#include <stdexcept>
+#include <string>
 #include <string_view>
 
-namespace kelm::console { class Console; }
+namespace kelm::platform { class Files; }
 
 namespace kelm::storage {
 
+// A save that could not be completed; the old file is left as it was.
+class SaveFailed : public std::runtime_error {
+public:
+    explicit SaveFailed(const std::string& file) : std::runtime_error("cannot write " + file), m_file(file) {}
+    const std::string& file() const { return m_file; }
+
+private:
+    std::string m_file;
+};
+
 class Storage {
 public:
-    explicit Storage(console::Console& con) : m_con(con) {}
+    explicit Storage(platform::Files& files) : m_files(files) {}
 
     // Reads the file into the buffer, cut at the buffer's size; false, with the
     // buffer untouched, when there is no such file.
     bool load_file(std::string_view name_field, std::span<std::uint8_t> buffer);
 
-    // Replaces the file with the bytes. On failure shows "ERROR - No DISK Space!",
-    // waits for a key and ends the program; the old file stays as it was.
+    // Replaces the file with the bytes; throws SaveFailed when that fails.
     void save_file(std::string_view name_field, std::span<const std::uint8_t> bytes);
 
 private:
-    console::Console& m_con;
+    platform::Files& m_files;
 };
 
 }  // namespace kelm::storage

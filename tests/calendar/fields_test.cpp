@@ -1,34 +1,11 @@
-// Times, money amounts and numbers: parsing, printing in columns, adding.
+// Times, money amounts and numbers: parsing, formatting in columns, adding.
 #include <gtest/gtest.h>
 
 #include "calendar/dates.h"
 #include "calendar/fields.h"
-#include "console/console.h"
-#include "support/test_platform.h"
 
 namespace kelm::calendar {
 namespace {
-
-// Prints through a console into a test screen and reads the row back.
-class Printed : public ::testing::Test {
-protected:
-    Printed() : platform(platform::Files(".", "")), con(platform) {}
-
-    template <typename F>
-    std::string print(F&& f) {
-        platform.screen().set_mode(3);
-        con.set_columns(80);
-        con.go_to(0, 0);
-        f();
-        const int end = con.cursor().col;
-        std::string s;
-        for (int c = 0; c < end; ++c) s += static_cast<char>(platform.screen().cell(0, {c, 0}).ch);
-        return s;
-    }
-
-    test::TestPlatform platform;
-    console::Console con;
-};
 
 Amount amount_of(std::string_view text) {
     Amount a{};
@@ -44,12 +21,12 @@ TEST(Fields, ParseTime) {
         EXPECT_EQ(parse_time(c.text), c.time) << c.text;
 }
 
-TEST_F(Printed, TimeIsAlwaysEightColumns) {
+TEST(Fields, TimeIsAlwaysEightColumns) {
     struct Case { int time; const char* shown; };
     for (auto c : {Case{0, "        "}, Case{930, " 9:30A  "}, Case{1200, "12:00P  "}, Case{1230, "12:30P  "},
                    Case{1305, " 1:05P  "}, Case{2400, "12:00P  "}, Case{15, " 0:15A  "},
                    Case{-5, "        "}, Case{2401, "        "}, Case{30000, "        "}})
-        EXPECT_EQ(print([&] { print_time(con, c.time); }), c.shown) << c.time;
+        EXPECT_EQ(format_time(c.time), c.shown) << c.time;
 }
 
 TEST(Fields, ParseAmount) {
@@ -71,12 +48,12 @@ TEST(Fields, ParseAmount) {
     }
 }
 
-TEST_F(Printed, AmountIsElevenColumns) {
+TEST(Fields, AmountIsElevenColumns) {
     struct Case { const char* typed; const char* shown; };
     for (auto c : {Case{"", "           "}, Case{"0.01", "       0.01"}, Case{"1250", "    1250.00"},
                    Case{"0.75", "       0.75"}, Case{"99999999.99", "99999999.99"},
                    Case{"123456789.00", "23456789.00"}})
-        EXPECT_EQ(print([&] { print_amount(con, amount_of(c.typed)); }), c.shown) << c.typed;
+        EXPECT_EQ(format_amount(amount_of(c.typed)), c.shown) << c.typed;
 }
 
 TEST(Fields, AddAmountsCarriesAndWraps) {
@@ -92,24 +69,22 @@ TEST(Fields, AddAmountsCarriesAndWraps) {
     EXPECT_EQ(total, amount_of("100.00"));
 }
 
-TEST_F(Printed, Numbers) {
-    EXPECT_EQ(print([&] { print_number_right_aligned(con, 7, 2); }), " 7");
-    EXPECT_EQ(print([&] { print_number_right_aligned(con, 31, 2); }), "31");
-    EXPECT_EQ(print([&] { print_number_right_aligned(con, -3, 3); }), " -3");
-    EXPECT_EQ(print([&] { print_number_right_aligned(con, 12345, 2); }), "12345");
-    EXPECT_EQ(print([&] { con.print_two_digits(100); }), "100");
-    EXPECT_EQ(print([&] { print_date(con, pack_date(1985, 3, 15)); }), "03/15/85");
-    EXPECT_EQ(print([&] { print_date(con, pack_date(2000, 1, 1)); }), "01/01/100");
-    EXPECT_EQ(print([&] { print_date(con, 0); }), "00/00/83");
+TEST(Fields, Numbers) {
+    EXPECT_EQ(format_right_aligned(7, 2), " 7");
+    EXPECT_EQ(format_right_aligned(31, 2), "31");
+    EXPECT_EQ(format_right_aligned(-3, 3), " -3");
+    EXPECT_EQ(format_right_aligned(12345, 2), "12345");
+    EXPECT_EQ(two_digits(7), "07");
+    EXPECT_EQ(two_digits(100), "100");
+    EXPECT_EQ(format_date(pack_date(1985, 3, 15)), "03/15/85");
+    EXPECT_EQ(format_date(pack_date(2000, 1, 1)), "01/01/100");
+    EXPECT_EQ(format_date(0), "00/00/83");
 }
 
-TEST_F(Printed, ReadBoundedNumber) {
+TEST(Fields, BoundedNumber) {
     struct Case { const char* typed; int result; };
-    for (auto c : {Case{"31", 31}, Case{"32", 0}, Case{"0", 0}, Case{"-5", 0}, Case{"", 0}, Case{" 7x", 7}}) {
-        for (char ch : std::string(c.typed)) platform.push_key(static_cast<unsigned char>(ch));
-        platform.push_key(13);
-        EXPECT_EQ(read_bounded_number(con, 31), c.result) << c.typed;
-    }
+    for (auto c : {Case{"31", 31}, Case{"32", 0}, Case{"0", 0}, Case{"-5", 0}, Case{"", 0}, Case{" 7x", 7}})
+        EXPECT_EQ(bounded_number(c.typed, 31), c.result) << c.typed;
 }
 
 TEST(Fields, LeadingNumber) {

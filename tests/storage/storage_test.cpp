@@ -3,10 +3,10 @@
 
 #include <fstream>
 
-#include "console/console.h"
 #include "platform/files.h"
 #include "storage/storage.h"
 #include "support/harness.h"
+#include "support/temp_folder.h"
 
 namespace kelm::storage {
 namespace {
@@ -19,11 +19,12 @@ TEST(FileNames, NameFieldsMapToFileNames) {
         EXPECT_EQ(platform::file_name_of(c.field), c.name) << c.field;
 }
 
+// Storage over a data folder of its own, with no support folder and no console.
 class StorageTest : public ::testing::Test {
 protected:
-    test::Harness harness;
-    console::Console& con = harness.organiser().console();
-    Storage storage{con};
+    test::TempFolder harness;
+    platform::Files files{harness.path(), {}};
+    Storage storage{files};
 };
 
 TEST_F(StorageTest, MissingFileLeavesTheBufferAsItWas) {
@@ -59,6 +60,20 @@ TEST_F(StorageTest, SaveReplacesALongerFileExactly) {
     storage.save_file("NOTES   NP ", bytes);
     EXPECT_EQ(harness.read_file("NOTES.NP"), bytes);
     EXPECT_FALSE(harness.has_file("NOTES.NP.new"));
+}
+
+TEST_F(StorageTest, AFailedSaveThrowsAndKeepsTheOldFile) {
+    harness.write_file("CALC.MRT", "old");
+    std::filesystem::create_directory(harness.path() / "NOTES.NP");  // a folder in the file's place
+    const std::vector<std::uint8_t> bytes{'n', 'e', 'w'};
+    try {
+        storage.save_file("NOTES   NP ", bytes);
+        FAIL() << "the save did not report its failure";
+    } catch (const SaveFailed& failed) {
+        EXPECT_EQ(failed.file(), "NOTES.NP");
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(harness.path() / "NOTES.NP"));
+    EXPECT_EQ(harness.read_file("CALC.MRT"), std::vector<std::uint8_t>({'o', 'l', 'd'}));
 }
 
 TEST_F(StorageTest, ShippedFilesComeFromTheSupportFolder) {

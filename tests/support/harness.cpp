@@ -12,23 +12,10 @@
 
 namespace kelm::test {
 
-namespace {
-
-std::filesystem::path make_temp_dir() {
-    static std::atomic<int> counter{0};
-    auto dir = std::filesystem::temp_directory_path() /
-               ("kelm-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir;
-}
-
-}  // namespace
-
-Harness::Harness(HarnessOptions options) : m_dir(make_temp_dir()) {
+Harness::Harness(HarnessOptions options) {
     std::filesystem::path support = options.shipped_support_files ? std::filesystem::path(KELM_SOURCE_DIR) / "data"
                                                                   : std::filesystem::path();
-    m_platform = std::make_unique<TestPlatform>(platform::Files(m_dir, support));
+    m_platform = std::make_unique<TestPlatform>(platform::Files(m_folder.path(), support));
     m_organiser = std::make_unique<shell::Organiser>(*m_platform);
 }
 
@@ -37,24 +24,6 @@ Harness::~Harness() {
         m_platform->shut_down();
         m_thread.join();
     }
-    std::error_code ec;
-    std::filesystem::remove_all(m_dir, ec);
-}
-
-void Harness::write_file(const std::string& name, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream out(m_dir / name, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-void Harness::write_file(const std::string& name, std::string_view text) {
-    write_file(name, std::vector<std::uint8_t>(text.begin(), text.end()));
-}
-
-bool Harness::has_file(const std::string& name) const { return std::filesystem::exists(m_dir / name); }
-
-std::vector<std::uint8_t> Harness::read_file(const std::string& name) const {
-    std::ifstream in(m_dir / name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 void Harness::write_config(const std::array<std::uint16_t, 13>& words) {

@@ -14,6 +14,7 @@
 
 #include "platform/keys.h"
 #include "shell/organiser.h"
+#include "support/temp_folder.h"
 #include "support/test_platform.h"
 
 namespace kelm::test {
@@ -31,11 +32,11 @@ public:
     Harness& operator=(const Harness&) = delete;
 
     // --- files -------------------------------------------------------------------
-    const std::filesystem::path& dir() const { return m_dir; }
-    void write_file(const std::string& name, const std::vector<std::uint8_t>& bytes);
-    void write_file(const std::string& name, std::string_view text);
-    bool has_file(const std::string& name) const;
-    std::vector<std::uint8_t> read_file(const std::string& name) const;
+    const std::filesystem::path& dir() const { return m_folder.path(); }
+    void write_file(const std::string& name, const std::vector<std::uint8_t>& bytes) { m_folder.write_file(name, bytes); }
+    void write_file(const std::string& name, std::string_view text) { m_folder.write_file(name, text); }
+    bool has_file(const std::string& name) const { return m_folder.has_file(name); }
+    std::vector<std::uint8_t> read_file(const std::string& name) const { return m_folder.read_file(name); }
     // A CONFIG.MRT from the thirteen words.
     void write_config(const std::array<std::uint16_t, 13>& words);
     // The built-in settings with 40 or 80 columns and readable module colours.
@@ -70,7 +71,7 @@ public:
 private:
     int page_or_shown(int page);
 
-    std::filesystem::path m_dir;
+    TempFolder m_folder;
     std::unique_ptr<TestPlatform> m_platform;
     std::unique_ptr<shell::Organiser> m_organiser;
     std::thread m_thread;

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "console/console.h"
+#include "console/display_settings.h"
 #include "platform/files.h"
 
 namespace kelm::tools {
@@ -119,7 +119,7 @@ const Setting* find_setting(std::string_view name) {
 }
 
 // Stores one setting's value; an error message when the value is not one it takes.
-std::optional<std::string> apply_setting(const Setting& setting, const std::string& raw, SettingWords& words) {
+std::optional<std::string> apply_setting(const Setting& setting, const std::string& raw, DisplaySettings& words) {
     const std::string value = lower(raw);
     const std::string option = std::string("--") + setting.name;
     auto bad = [&](const std::string& expected) {
@@ -159,18 +159,6 @@ std::optional<std::string> apply_setting(const Setting& setting, const std::stri
     return std::nullopt;
 }
 
-// A column field above 80 is 80 columns with its excess as the dimming word, and
-// one that is neither 40 nor 80 is taken as 80: the organiser reads them so.
-void normalise_columns(SettingWords& words) {
-    std::uint16_t& columns = words[DisplaySettings::kColumnCount];
-    if (columns > 80) {
-        words[DisplaySettings::kDimmingSwitch] = static_cast<std::uint16_t>(columns - 80);
-        columns = 80;
-    } else if (columns != 40) {
-        columns = 80;
-    }
-}
-
 struct FileBytes {
     fs::path path;
     std::uintmax_t size = 0;
@@ -189,13 +177,13 @@ std::optional<FileBytes> read_config_file(const fs::path& given) {
     if (ec) return std::nullopt;
     std::ifstream in(*path, std::ios::binary);
     if (!in) return std::nullopt;
-    file.head.resize(kConfigBytes);
-    in.read(reinterpret_cast<char*>(file.head.data()), static_cast<std::streamsize>(kConfigBytes));
+    file.head.resize(DisplaySettings::kImageSize);
+    in.read(reinterpret_cast<char*>(file.head.data()), static_cast<std::streamsize>(DisplaySettings::kImageSize));
     file.head.resize(static_cast<std::size_t>(in.gcount()));
     return file;
 }
 
-bool write_config_file(const fs::path& given, const std::vector<std::uint8_t>& bytes) {
+bool write_config_file(const fs::path& given, std::span<const std::uint8_t> bytes) {
     const fs::path dir = given.has_parent_path() ? given.parent_path() : fs::path(".");
     platform::Files files(dir, {});
     return files.write(given.filename().string(), bytes);
@@ -204,8 +192,8 @@ bool write_config_file(const fs::path& given, const std::vector<std::uint8_t>& b
 std::string described_file(const FileBytes& file) {
     std::ostringstream out;
     out << file.path.string() << ": " << file.size << " byte" << (file.size == 1 ? "" : "s");
-    if (file.size < kConfigBytes) out << "; the settings it does not reach keep their built-in values";
-    if (file.size > kConfigBytes) out << "; only the first " << kConfigBytes << " count";
+    if (file.size < DisplaySettings::kImageSize) out << "; the settings it does not reach keep their built-in values";
+    if (file.size > DisplaySettings::kImageSize) out << "; only the first " << DisplaySettings::kImageSize << " count";
     out << "\n" << describe_config(file.head);
     return out.str();
 }
@@ -221,10 +209,6 @@ int show(const fs::path& path, std::ostream& out, std::ostream& err) {
 }
 
 }  // namespace
-
-SettingWords standard_settings() {
-    return {0x1F, 0x70, 0x0E, 80, 1, 0, 0, 0x07, 0x1F, 0x2F, 0x5F, 0x4F, 0};
-}
 
 std::optional<std::uint8_t> parse_colour(std::string_view text) {
     std::string s = lower(text);
@@ -260,28 +244,10 @@ std::string describe_colour(std::uint8_t colour) {
     return text;
 }
 
-std::vector<std::uint8_t> config_image(const SettingWords& words) {
-    std::vector<std::uint8_t> bytes;
-    for (std::uint16_t w : words) {
-        bytes.push_back(static_cast<std::uint8_t>(w & 0xFF));
-        bytes.push_back(static_cast<std::uint8_t>(w >> 8));
-    }
-    return bytes;
-}
-
-SettingWords settings_from_image(std::span<const std::uint8_t> bytes) {
-    std::vector<std::uint8_t> image = config_image(DisplaySettings{}.words);
-    std::copy_n(bytes.begin(), std::min(bytes.size(), image.size()), image.begin());
-    SettingWords words{};
-    for (std::size_t w = 0; w < words.size(); ++w)
-        words[w] = static_cast<std::uint16_t>(image[2 * w] | image[2 * w + 1] << 8);
-    return words;
-}
-
 std::string describe_config(std::span<const std::uint8_t> bytes) {
-    SettingWords words = settings_from_image(bytes);
+    DisplaySettings words = DisplaySettings{}.overlaid_with(bytes);
     const std::uint16_t field = words[DisplaySettings::kColumnCount];
-    normalise_columns(words);
+    words.normalise_columns();
     std::ostringstream out;
     out << "Screen width:        " << words[DisplaySettings::kColumnCount] << " columns";
     if (field != words[DisplaySettings::kColumnCount]) out << " (the file says " << field << ")";
@@ -353,15 +319,15 @@ int run_config_tool(const std::vector<std::string>& args, std::ostream& out, std
         return show(*show_path, out, err);
     }
 
-    SettingWords words = standard_settings();
+    DisplaySettings words = console::readable_settings();
     if (from) {
         const std::optional<FileBytes> file = read_config_file(*from);
         if (!file) {
             err << "kelm-config: cannot read " << from->string() << "\n";
             return 1;
         }
-        words = settings_from_image(file->head);
-        normalise_columns(words);
+        words = DisplaySettings{}.overlaid_with(file->head);
+        words.normalise_columns();
     }
     for (const auto& [setting, value] : settings) {
         if (std::optional<std::string> message = apply_setting(*setting, value, words)) {
@@ -370,7 +336,7 @@ int run_config_tool(const std::vector<std::string>& args, std::ostream& out, std
         }
     }
     const fs::path target = output.value_or("CONFIG.MRT");
-    const std::vector<std::uint8_t> image = config_image(words);
+    const DisplaySettings::Image image = words.image();
     if (!write_config_file(target, image)) {
         err << "kelm-config: cannot write " << target.string() << "\n";
         return 1;

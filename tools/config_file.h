@@ -1,9 +1,7 @@
 // kelm-config's logic: CONFIG.MRT from named settings, and an existing one
-// described in words. The file is the byte image of the thirteen words of the
-// display settings, least significant byte first.
+// described in words. A new file starts from the readable settings that ship.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <ostream>
@@ -14,26 +12,12 @@
 
 namespace kelm::tools {
 
-using SettingWords = std::array<std::uint16_t, 13>;
-
-inline constexpr std::size_t kConfigBytes = 26;
-
-// What a new CONFIG.MRT starts from: 80 columns, dimming, Num Lock on in the
-// Calculator, and readable colours (the CONFIG.MRT that ships has these).
-SettingWords standard_settings();
-
 // "yellow on blue", "yellow-on-blue", "yellow/blue", "white" (on black), or a
 // hexadecimal colour byte such as 1E or 0x1E (background digit first).
 std::optional<std::uint8_t> parse_colour(std::string_view text);
 
 // "yellow on blue (1E)".
 std::string describe_colour(std::uint8_t colour);
-
-std::vector<std::uint8_t> config_image(const SettingWords& words);
-
-// The settings as the organiser reads the file: a shorter file replaces only
-// its own bytes of the built-in values, bytes past the 26th carry nothing.
-SettingWords settings_from_image(std::span<const std::uint8_t> bytes);
 
 // The settings of a file of these bytes, one line each, as the organiser takes them.
 std::string describe_config(std::span<const std::uint8_t> bytes);

@@ -10,22 +10,10 @@
 #include <string>
 #include <string_view>
 
+#include "console/display_settings.h"
 #include "platform/platform.h"
 
 namespace kelm::console {
-
-// The thirteen words of the display settings; CONFIG.MRT is their byte image.
-struct DisplaySettings {
-    enum Word {
-        kCurrentColour, kFrameColour, kHighlightColour, kColumnCount, kNumLockSwitch,
-        kDefaultKind, kAmountSwitch, kModuleColour0, kDimmingSwitch = 12, kWordCount = 13
-    };
-    std::array<std::uint16_t, kWordCount> words{0x4F, 0x40, 0x0E, 80, 1, 0, 0, 0, 0, 0, 0, 0, 0};
-
-    std::uint16_t& operator[](int w) { return words[w]; }
-    std::uint16_t operator[](int w) const { return words[w]; }
-    std::uint8_t module_colour(int module) const { return words[kModuleColour0 + module] & 0xFF; }
-};
 
 // Ends the program at once: Ctrl-C at a key reader, or the disk-full stop.
 struct ProgramEnd {};

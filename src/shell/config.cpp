@@ -7,25 +7,16 @@
 
 namespace kelm::shell {
 
+// The file's bytes replace those of the settings in force; the layouts exist
+// for 40 and 80 columns only, so any other count is taken as 80.
 void read_configuration(console::Console& con, storage::Storage& files) {
     using console::DisplaySettings;
     DisplaySettings& settings = con.settings();
-    std::array<std::uint8_t, DisplaySettings::kWordCount * 2> image{};
-    for (int w = 0; w < DisplaySettings::kWordCount; ++w) {
-        image[2 * w] = settings[w] & 0xFF;
-        image[2 * w + 1] = settings[w] >> 8;
-    }
+    DisplaySettings::Image image = settings.image();
     files.load_file("CONFIG  MRT", image);
-    for (int w = 0; w < DisplaySettings::kWordCount; ++w)
-        settings[w] = static_cast<std::uint16_t>(image[2 * w] | image[2 * w + 1] << 8);
-
-    int columns = settings[DisplaySettings::kColumnCount];
-    if (columns > 80) {
-        settings[DisplaySettings::kDimmingSwitch] = static_cast<std::uint16_t>(columns - 80);
-        columns = 80;
-    }
-    // The layouts exist for 40 and 80 columns only; any other count is taken as 80.
-    if (columns != 40) columns = 80;
+    settings = settings.overlaid_with(image);
+    settings.normalise_columns();
+    const int columns = settings[DisplaySettings::kColumnCount];
     con.set_columns(columns);
     con.set_video_mode(columns == 40 ? 1 : 3);
 }

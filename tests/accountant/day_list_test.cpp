@@ -166,10 +166,10 @@ TEST(DayList, SettingsLeaveOutTheAmountAndTheKind) {
     };
     for (const Case& c : {Case{'A', true}, Case{'O', false}}) {
         Harness s;
-        auto words = kReadableConfig;
-        words[console::DisplaySettings::kDefaultKind] = static_cast<std::uint16_t>(c.kind);
-        words[console::DisplaySettings::kAmountSwitch] = 1;
-        s.write_config(words);
+        console::DisplaySettings settings = console::readable_settings();
+        settings[console::DisplaySettings::kDefaultKind] = static_cast<std::uint16_t>(c.kind);
+        settings[console::DisplaySettings::kAmountSwitch] = 1;
+        s.write_config(settings);
         s.start_at_menu("3/15/85");
         s.press({key::kF1, key::kEnter, key::kEnter, key::kF5});
         s.type("10\r");

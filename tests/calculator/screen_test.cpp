@@ -10,6 +10,7 @@
 namespace kelm::test {
 namespace {
 
+constexpr std::uint8_t kCalculatorColour = console::readable_settings().module_colour(4);
 constexpr int kCol = 66;  // the window at 80 columns: columns 66-79, rows 16-22
 constexpr int kTop = 16;
 
@@ -40,7 +41,7 @@ TEST(CalculatorScreen, EmptyTapeShowsTheEndLineCaptionAndLegend) {
     EXPECT_EQ(c.tape_rows(), (std::vector<std::string>{kBlank, kBlank, kBlank, kBlank, kEnd})) << c.s.dump();
     EXPECT_EQ(c.row(5), kBlank);
     EXPECT_EQ(c.row(6), " *CALCULATOR* ");
-    EXPECT_EQ(c.s.attr(kCol, kTop + 6), 0x5F);
+    EXPECT_EQ(c.s.attr(kCol, kTop + 6), kCalculatorColour);
     EXPECT_EQ(c.s.text(40, 24, 39), "Enter numbers or +,-,/,=,ESC  F8-List  ");
     EXPECT_TRUE(c.s.platform().num_lock());
     c.s.press(key::kF1);
@@ -62,7 +63,7 @@ TEST(CalculatorScreen, LinesGoThroughTheEntryRowAndScrollUp) {
     EXPECT_EQ(c.row(4), "        12.5+ ");
     EXPECT_EQ(c.row(3), kEnd);
     EXPECT_EQ(c.row(5), kBlank);
-    EXPECT_EQ(c.s.attr(kCol, kTop + 5), 0x5F);  // the freed row takes the module colour
+    EXPECT_EQ(c.s.attr(kCol, kTop + 5), kCalculatorColour);  // the freed row takes the module colour
     c.s.type("3=");
     const std::vector<std::string> after = {kEnd, "        12.5+ ", "           3= ", " ------------ ",
                                             "       15.50  "};

@@ -10,7 +10,7 @@ namespace {
 constexpr int kWindowCol = 40;
 constexpr int kWindowRow = 16;
 constexpr std::uint8_t kHighlight = 0x0E;
-constexpr std::uint8_t kRolodiskColour = 0x3F;
+constexpr std::uint8_t kRolodiskColour = console::readable_settings().module_colour(3);
 
 std::string card(std::string_view name) { return std::string(name) + "\n\n\n\n\n"; }
 
@@ -180,7 +180,7 @@ TEST_F(RolodiskScreen, OtherModulesKeepTheCurrentCard) {
     for (auto [k, module] : switches) {
         s.press(k);
         EXPECT_EQ(s.organiser().console().current_module(), module) << k;
-        EXPECT_EQ(s.attr(kWindowCol, kWindowRow), 0x30) << k;  // dimmed: black on the Rolodisk's background
+        EXPECT_EQ(s.attr(kWindowCol, kWindowRow), kRolodiskColour & 0xF0) << k;  // dimmed: black on the Rolodisk's background
         EXPECT_EQ(line(s, 0), "Baker                    ");
         s.press(key::kF3);
         EXPECT_EQ(s.organiser().console().current_module(), 3);

@@ -226,8 +226,9 @@ TEST(Help, AtTheFunctionMenuDimsTheWholeScreenFirst) {
     write_help_files(s);
     s.start_at_menu();
     s.press(key::kF10);
-    EXPECT_EQ(s.attr(0, 21), 0x40) << "menu prompt in the frame colour";
-    EXPECT_EQ(s.attr(66, 20), 0x40) << "Calculator window in the frame colour";
+    const std::uint8_t frame = console::readable_settings().frame_colour();
+    EXPECT_EQ(s.attr(0, 21), frame) << "menu prompt in the frame colour";
+    EXPECT_EQ(s.attr(66, 20), frame) << "Calculator window in the frame colour";
     s.press(key::kEnter);
     EXPECT_TRUE(at_function_menu(s)) << s.dump();
 }

@@ -85,7 +85,8 @@ TEST(FunctionMenu, LeavingAModuleDimsItsWindowAndShowsTheMenuPrompt) {
         EXPECT_EQ(s.screen().shown_page(), c.columns == 40 ? 1 : 0);
         s.press(key::kEsc);
         const int col = c.columns == 80 ? 40 : 0;
-        EXPECT_EQ(s.attr(col, 16, c.columns == 40 ? 1 : 0), 0x30) << "the Rolodisk's window is dimmed";
+        EXPECT_EQ(s.attr(col, 16, c.columns == 40 ? 1 : 0), console::readable_settings().module_colour(3) & 0xF0)
+            << "the Rolodisk's window is dimmed";
         EXPECT_EQ(s.screen().shown_page(), 0);
         EXPECT_EQ(s.text(0, c.prompt_line, 28), "Select Function 1 thru 4 >> ") << s.dump();
         s.quit();

@@ -26,20 +26,12 @@ Harness::~Harness() {
     }
 }
 
-void Harness::write_config(const std::array<std::uint16_t, 13>& words) {
-    std::vector<std::uint8_t> bytes;
-    for (std::uint16_t w : words) {
-        bytes.push_back(w & 0xFF);
-        bytes.push_back(w >> 8);
-    }
-    write_file("CONFIG.MRT", bytes);
+void Harness::write_config(const console::DisplaySettings& settings) {
+    const console::DisplaySettings::Image image = settings.image();
+    write_file("CONFIG.MRT", std::vector<std::uint8_t>(image.begin(), image.end()));
 }
 
-void Harness::write_readable_config(int columns) {
-    auto words = kReadableConfig;
-    words[3] = static_cast<std::uint16_t>(columns);
-    write_config(words);
-}
+void Harness::write_readable_config(int columns) { write_config(console::readable_settings(columns)); }
 
 void Harness::start() {
     m_thread = std::thread([this] {

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "console/display_settings.h"
 #include "platform/keys.h"
 #include "shell/organiser.h"
 #include "support/temp_folder.h"
@@ -37,9 +38,8 @@ public:
     void write_file(const std::string& name, std::string_view text) { m_folder.write_file(name, text); }
     bool has_file(const std::string& name) const { return m_folder.has_file(name); }
     std::vector<std::uint8_t> read_file(const std::string& name) const { return m_folder.read_file(name); }
-    // A CONFIG.MRT from the thirteen words.
-    void write_config(const std::array<std::uint16_t, 13>& words);
-    // The built-in settings with 40 or 80 columns and readable module colours.
+    void write_config(const console::DisplaySettings& settings);
+    // The readable settings that ship, at 40 or 80 columns.
     void write_readable_config(int columns = 80);
 
     // --- running -------------------------------------------------------------------
@@ -78,9 +78,5 @@ private:
     bool m_finished = false;
     int m_status = -1;
 };
-
-// Module colours that tell the windows apart in tests.
-inline constexpr std::array<std::uint16_t, 13> kReadableConfig = {
-    0x1F, 0x40, 0x0E, 80, 1, 0, 0, 0x07, 0x1F, 0x2F, 0x3F, 0x5F, 0};
 
 }  // namespace kelm::test

@@ -28,7 +28,7 @@ TEST(TerminalSize, SmallTerminalShowsANoticeAndTheScreenComesBackWhenItGrows) {
     EXPECT_EQ(t.dump().find("80 x 25"), std::string::npos) << t.dump();
     EXPECT_EQ(t.text(39, 15, 1), "╠") << t.dump();
     EXPECT_EQ(t.cell(20, 24).fg, 11);  // the Rolodisk's legend slot highlighted
-    EXPECT_EQ(t.cell(50, 18).bg, 6);   // in its cyan window
+    EXPECT_EQ(t.cell(50, 18).bg, 5);   // in its magenta window
     // A larger terminal shows the layout in its top left corner.
     t.resize(30, 100);
     t.wait_quiet();
@@ -87,10 +87,10 @@ TEST_P(TerminalColours, BrightColoursWithoutBlinking) {
     EXPECT_EQ(prompt.bg, c.bg);
     EXPECT_EQ(prompt.bold, c.bold);
     EXPECT_FALSE(prompt.blink);
-    // Black on the frame's red: no bold where the foreground is dark.
+    // Black on the frame's light grey: no bold where the foreground is dark.
     const TermCell frame = t.cell(39, 3);
     EXPECT_EQ(frame.fg, 0);
-    EXPECT_EQ(frame.bg, 1);
+    EXPECT_EQ(frame.bg, 7);
     EXPECT_FALSE(frame.bold);
 }
 
@@ -108,8 +108,8 @@ TEST(TerminalColoursMonochrome, BackgroundsShowInReverse) {
     PtyHarness t(o);
     ASSERT_TRUE(t.start_at_menu()) << t.dump();
     t.press("kf3");
-    EXPECT_TRUE(t.cell(39, 5).reverse) << t.dump();  // frame, 40h
-    EXPECT_TRUE(t.cell(50, 18).reverse);              // Rolodisk window, 3Fh
+    EXPECT_TRUE(t.cell(39, 5).reverse) << t.dump();  // frame, 70h
+    EXPECT_TRUE(t.cell(50, 18).reverse);              // Rolodisk window, 5Fh
     EXPECT_FALSE(t.cell(20, 24).reverse);             // its legend slot, 0Eh
     EXPECT_TRUE(t.cell(0, 24).reverse);               // the other slots
 }

@@ -8,7 +8,7 @@ namespace kelm::test {
 namespace {
 
 // Palette indexes as the emulator reports them (ANSI order: red 1, blue 4).
-constexpr int kBlack = 0, kRed = 1, kGreen = 2, kCyan = 6, kBlue = 4, kMagenta = 5, kYellow = 11, kWhite = 15;
+constexpr int kBlack = 0, kRed = 1, kGreen = 2, kBlue = 4, kMagenta = 5, kLightGrey = 7, kYellow = 11, kWhite = 15;
 
 TEST(TerminalStart, StartsAsksTheDateAndShowsTheMenu) {
     PtyHarness t;
@@ -46,20 +46,20 @@ TEST(TerminalStart, FrameIsDrawnWithUnicodeBoxCharacters) {
     EXPECT_EQ(t.text(10, 23, 1), "═");
 }
 
-// The readable configuration: frame 40h (black on red), highlight 0Eh, module
-// colours 1Fh, 2Fh, 3Fh, 5Fh (white on blue, green, cyan, magenta).
+// The readable configuration: frame 70h (black on light grey), highlight 0Eh,
+// module colours 1Fh, 2Fh, 5Fh, 4Fh (white on blue, green, magenta, red).
 TEST(TerminalStart, ModuleColoursAndDimmingShowAsColours) {
     PtyHarness t;
     ASSERT_TRUE(t.start_at_menu()) << t.dump();
     const TermCell frame = t.cell(39, 5);
     EXPECT_EQ(frame.fg, kBlack);
-    EXPECT_EQ(frame.bg, kRed);
+    EXPECT_EQ(frame.bg, kLightGrey);
     // At the menu the Note Pad's window is dimmed: black on its green background.
     const TermCell notes = t.cell(50, 5);
     EXPECT_EQ(notes.bg, kGreen);
     EXPECT_EQ(notes.fg, kBlack);
-    EXPECT_EQ(t.cell(50, 18).bg, kCyan);
-    EXPECT_EQ(t.cell(70, 18).bg, kMagenta);
+    EXPECT_EQ(t.cell(50, 18).bg, kMagenta);
+    EXPECT_EQ(t.cell(70, 18).bg, kRed);
     // The menu prompt is written in the appointment window's colour.
     const TermCell prompt = t.cell(0, 21);
     EXPECT_EQ(prompt.bg, kBlue);
@@ -79,7 +79,7 @@ TEST(TerminalStart, FunctionKeysEnterEachModuleAndEscReturnsToTheMenu) {
     PtyHarness t;
     ASSERT_TRUE(t.start_at_menu()) << t.dump();
     const ModuleKey modules[] = {
-        {"kf1", 0, 5, 5, kBlue}, {"kf2", 10, 50, 5, kGreen}, {"kf3", 20, 50, 18, kCyan}, {"kf4", 30, 70, 18, kMagenta},
+        {"kf1", 0, 5, 5, kBlue}, {"kf2", 10, 50, 5, kGreen}, {"kf3", 20, 50, 18, kMagenta}, {"kf4", 30, 70, 18, kRed},
     };
     for (const ModuleKey& m : modules) {
         SCOPED_TRACE(m.key);

@@ -18,6 +18,8 @@
 #include <iterator>
 #include <sstream>
 
+#include "console/display_settings.h"
+
 namespace kelm::test {
 
 namespace {
@@ -81,14 +83,8 @@ const VTermScreenCallbacks kScreenCallbacks = {
 }  // namespace
 
 std::vector<std::uint8_t> readable_config(int columns) {
-    const std::uint16_t words[13] = {0x1F, 0x40, 0x0E, static_cast<std::uint16_t>(columns), 1, 0, 0,
-                                     0x07, 0x1F, 0x2F, 0x3F, 0x5F, 0};
-    std::vector<std::uint8_t> bytes;
-    for (std::uint16_t w : words) {
-        bytes.push_back(static_cast<std::uint8_t>(w & 0xFF));
-        bytes.push_back(static_cast<std::uint8_t>(w >> 8));
-    }
-    return bytes;
+    const console::DisplaySettings::Image image = console::readable_settings(columns).image();
+    return {image.begin(), image.end()};
 }
 
 std::string test_name_of_term(std::string term) {

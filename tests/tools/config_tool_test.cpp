@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "config_file.h"
-#include "console/console.h"
+#include "console/display_settings.h"
 
 #ifndef KELM_SOURCE_DIR
 #define KELM_SOURCE_DIR "."
@@ -22,6 +22,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using console::DisplaySettings;
+
+std::vector<std::uint8_t> image_of(const DisplaySettings& settings) {
+    const DisplaySettings::Image image = settings.image();
+    return {image.begin(), image.end()};
+}
 
 class ConfigTool : public ::testing::Test {
 protected:
@@ -51,7 +56,7 @@ protected:
         std::ofstream(m_dir / name, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
-    SettingWords words_of(const std::string& name) const { return settings_from_image(bytes_of(name)); }
+    DisplaySettings words_of(const std::string& name) const { return DisplaySettings{}.overlaid_with(bytes_of(name)); }
 
     fs::path m_dir;
     std::ostringstream m_out, m_err;
@@ -63,8 +68,8 @@ TEST_F(ConfigTool, WritesTheNamedSettingsOverTheStandardOnes) {
                    "--kind", "appointment", "--amount", "skip"}),
               0)
         << m_err.str();
-    ASSERT_EQ(bytes_of("CONFIG.MRT").size(), kConfigBytes);
-    SettingWords expected = standard_settings();
+    ASSERT_EQ(bytes_of("CONFIG.MRT").size(), DisplaySettings::kImageSize);
+    DisplaySettings expected = console::readable_settings();
     expected[DisplaySettings::kColumnCount] = 40;
     expected[DisplaySettings::kFrameColour] = 0x4F;
     expected[DisplaySettings::kHighlightColour] = 0x1E;
@@ -88,7 +93,7 @@ TEST_F(ConfigTool, WritesTheNamedSettingsOverTheStandardOnes) {
 }
 
 TEST_F(ConfigTool, WritesCONFIGInTheCurrentFolderByDefaultAndFindsItWithoutRegardToCase) {
-    write("config.mrt", config_image(standard_settings()));
+    write("config.mrt", image_of(console::readable_settings()));
     const fs::path before = fs::current_path();
     fs::current_path(m_dir);
     const int status = run({"--rolodisk", "white on magenta", "--columns", "80"});
@@ -99,7 +104,7 @@ TEST_F(ConfigTool, WritesCONFIGInTheCurrentFolderByDefaultAndFindsItWithoutRegar
 }
 
 TEST_F(ConfigTool, RefusesBadInputAndWritesNothing) {
-    const std::vector<std::uint8_t> old = config_image(standard_settings());
+    const std::vector<std::uint8_t> old = image_of(console::readable_settings());
     write("CONFIG.MRT", old);
     const struct {
         std::vector<std::string> args;
@@ -143,7 +148,7 @@ TEST_F(ConfigTool, ShowsFilesAsTheOrganiserReadsThem) {
         EXPECT_NE(m_out.str().find(words), std::string::npos) << words << " in\n" << m_out.str();
 
     // Column field 81: 80 columns without dimming; bytes past the 26th carry nothing.
-    std::vector<std::uint8_t> image = config_image(standard_settings());
+    std::vector<std::uint8_t> image = image_of(console::readable_settings());
     image[2 * DisplaySettings::kColumnCount] = 81;
     image.resize(40, 0xFF);
     write("LONG.MRT", image);
@@ -187,7 +192,7 @@ TEST(ConfigColours, DescriptionsReadBack) {
 TEST(ShippedConfig, IsTheStandardOne) {
     std::ifstream in(fs::path(KELM_SOURCE_DIR) / "data" / "CONFIG.MRT", std::ios::binary);
     const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    EXPECT_EQ(bytes, config_image(standard_settings()));
+    EXPECT_EQ(bytes, image_of(console::readable_settings()));
 }
 
 #ifdef KELM_CONFIG_TOOL

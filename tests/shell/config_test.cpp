@@ -1,6 +1,9 @@
 // CONFIG.MRT read at start-up: column counts, dimming, shorter and longer files.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <ostream>
+
 #include "support/harness.h"
 
 namespace kelm::test {
@@ -9,11 +12,23 @@ namespace {
 using console::DisplaySettings;
 
 struct ConfigCase {
+    const char* name;
     std::vector<std::uint8_t> file;  // empty: no file
     int columns;
     int dimming;
     int mode;
 };
+
+void PrintTo(const ConfigCase& c, std::ostream* out) {
+    if (c.file.empty()) *out << "no file";
+    else *out << "file";
+    for (std::uint8_t b : c.file) {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, " %02X", b);
+        *out << hex;
+    }
+    *out << ": " << c.columns << " columns, dimming " << c.dimming << ", mode " << c.mode;
+}
 
 class ConfigTest : public ::testing::TestWithParam<ConfigCase> {};
 
@@ -40,12 +55,14 @@ std::vector<std::uint8_t> words(std::initializer_list<std::uint16_t> ws) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, ConfigTest,
-    ::testing::Values(ConfigCase{{}, 80, 0, 3}, ConfigCase{words({0x1F, 0x40, 0x0E, 40}), 40, 0, 1},
-                      ConfigCase{words({0x1F, 0x40, 0x0E, 81}), 80, 1, 3},
-                      ConfigCase{words({0x1F, 0x40, 0x0E, 80, 1, 0, 0, 0, 0, 0, 0, 0, 1}), 80, 1, 3},
-                      ConfigCase{words({0x1F, 0x40, 0x0E, 100}), 80, 20, 3},
-                      ConfigCase{words({0x1F, 0x40, 0x0E, 50}), 80, 0, 3},
-                      ConfigCase{std::vector<std::uint8_t>{0x1F}, 80, 0, 3}));
+    ::testing::Values(ConfigCase{"no_file", {}, 80, 0, 3},
+                      ConfigCase{"columns_40", words({0x1F, 0x40, 0x0E, 40}), 40, 0, 1},
+                      ConfigCase{"columns_81", words({0x1F, 0x40, 0x0E, 81}), 80, 1, 3},
+                      ConfigCase{"dimming_switch", words({0x1F, 0x40, 0x0E, 80, 1, 0, 0, 0, 0, 0, 0, 0, 1}), 80, 1, 3},
+                      ConfigCase{"columns_100", words({0x1F, 0x40, 0x0E, 100}), 80, 20, 3},
+                      ConfigCase{"columns_50", words({0x1F, 0x40, 0x0E, 50}), 80, 0, 3},
+                      ConfigCase{"one_byte", std::vector<std::uint8_t>{0x1F}, 80, 0, 3}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Config, ShortFileReplacesOnlyItsOwnBytes) {
     Harness s;

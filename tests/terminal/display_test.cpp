@@ -2,6 +2,8 @@
 // 40-column layout, and colours on terminals of sixteen and of eight colours.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "terminal/pty_harness.h"
 
 namespace kelm::test {
@@ -67,6 +69,10 @@ struct ColourCase {
     int bg;
     bool bold;
 };
+
+void PrintTo(const ColourCase& c, std::ostream* out) {
+    *out << c.term << ": colours " << c.fg << " on " << c.bg << (c.bold ? ", bold" : ", not bold");
+}
 
 class TerminalColours : public ::testing::TestWithParam<ColourCase> {};
 

@@ -2,6 +2,7 @@
 // then a second run in the same data folder that finds everything as it was left.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,8 @@ struct Layout {
     int columns;
     const char* term;
 };
+
+void PrintTo(const Layout& l, std::ostream* out) { *out << l.columns << " columns on " << l.term; }
 
 // A day-list item: its description and what its first line shows.
 struct DayItem {

@@ -8,6 +8,9 @@
 
 #include <chrono>
 #include <map>
+#include <ostream>
+#include <string>
+#include <string_view>
 #include <thread>
 
 #include "terminal/pty_harness.h"
@@ -22,6 +25,23 @@ struct WayOut {
     const char* bytes;  // sent at the function menu; empty: SIGTERM
     int status;
 };
+
+// The bytes sent, control characters by name: "ESC", "Ctrl-C".
+std::string readable_bytes(std::string_view bytes) {
+    std::string text;
+    for (char ch : bytes) {
+        if (!text.empty()) text += ' ';
+        if (ch == '\033') text += "ESC";
+        else if (static_cast<unsigned char>(ch) < 0x20) text += std::string("Ctrl-") + static_cast<char>(ch + '@');
+        else text += ch;
+    }
+    return text;
+}
+
+void PrintTo(const WayOut& w, std::ostream* out) {
+    *out << w.name << " on " << w.term << ": " << (*w.bytes ? readable_bytes(w.bytes) : "SIGTERM") << ", exit "
+         << w.status;
+}
 
 class LeavingTheTerminal : public ::testing::TestWithParam<WayOut> {};
 
@@ -129,6 +149,10 @@ struct HeldData {
     const char* file;
     const char* kept;
 };
+
+void PrintTo(const HeldData& h, std::ostream* out) {
+    *out << h.name << ": " << h.file << " keeps \"" << h.kept << '"';
+}
 
 const HeldData kHeldData[] = {
     {"NotePadLine",

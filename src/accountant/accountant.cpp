@@ -2,7 +2,7 @@
 
 namespace kelm::accountant {
 
-Accountant::Accountant(shell::Context& ctx) : m_ctx(ctx), m_con(ctx.console) {}
+Accountant::Accountant(console::ScreenContext& ctx) : m_ctx(ctx), m_con(ctx.console) {}
 
 // Start-up: no alarm yet, today's month loaded and expanded, and today taken out
 // and returned once so that the alarm chooses its first item.
@@ -16,13 +16,14 @@ void Accountant::start_up() {
     m_selected_field = 1;
 }
 
-void Accountant::open(int sub_screen) {
+void Accountant::open(console::SubScreen sub_screen) {
+    using console::SubScreen;
     switch (sub_screen) {
-    case 1: open_month_selection(); break;
-    case 2: open_perpetual_list(); break;
-    case 3: case 5: open_month_calendar(); break;
-    case 4: open_day_list(); break;
-    default: m_ctx.switchboard.module_switch(17);
+    case SubScreen::kMonthSelection: open_month_selection(); break;
+    case SubScreen::kPerpetualList: open_perpetual_list(); break;
+    case SubScreen::kMonthCalendar: case SubScreen::kCalendarFromDayList: open_month_calendar(); break;
+    case SubScreen::kDayList: open_day_list(); break;
+    case SubScreen::kResume: m_ctx.navigator.module_switch(console::book_screen(SubScreen::kMonthSelection));
     }
 }
 

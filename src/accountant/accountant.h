@@ -8,7 +8,9 @@
 
 #include "accountant/record.h"
 #include "calendar/dates.h"
-#include "shell/context.h"
+#include "console/console.h"
+#include "console/navigator.h"
+#include "storage/storage.h"
 
 namespace kelm::accountant {
 
@@ -35,7 +37,7 @@ struct ListPlace {
 
 class Accountant {
 public:
-    explicit Accountant(shell::Context& ctx);
+    explicit Accountant(console::ScreenContext& ctx);
 
     // --- used by the shell --------------------------------------------------
     calendar::ViewedDate& viewed() { return m_viewed; }
@@ -47,7 +49,7 @@ public:
     void draw_month_grid();
     // Opens the screen of a sub-screen (1 month selection, 2 perpetual list,
     // 3 and 5 month calendar, 4 day list); returns after a module switch or help.
-    void open(int sub_screen);
+    void open(console::SubScreen sub_screen);
     // Run by the key wait when the clock corner is redrawn.
     void alarm_check();
     // Puts back what a screen holds out of the month book (the open day's items).
@@ -126,7 +128,7 @@ private:
     void daily_printout();
     Record* item_under_cursor();
 
-    shell::Context& m_ctx;
+    console::ScreenContext& m_ctx;
     console::Console& m_con;
     calendar::ViewedDate m_viewed;
 

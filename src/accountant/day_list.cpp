@@ -6,7 +6,6 @@
 #include "accountant/accountant.h"
 #include "calendar/fields.h"
 #include "platform/keys.h"
-#include "shell/help.h"
 
 namespace kelm::accountant {
 
@@ -46,22 +45,25 @@ void Accountant::open_day_list() {
 
 Accountant::DayStep Accountant::act_on_day_key(int k) {
     ListPlace& place = m_day_place;
+    const auto leaving = console::leaving_key(k, console::Module::kAppointments,
+                                              console::book_screen(console::SubScreen::kCalendarFromDayList));
+    if (leaving && leaving->help) {
+        m_ctx.navigator.show_help();
+        return DayStep::kRedraw;
+    }
+    if (leaving) {
+        return_the_day();
+        m_ctx.navigator.follow(*leaving);
+        return DayStep::kLeave;
+    }
     switch (k) {
-    case key::kEsc:
-        return_the_day();
-        m_ctx.switchboard.module_switch(16 + 5);
-        return DayStep::kLeave;
-    case key::kF2: case key::kF3: case key::kF4:
-        return_the_day();
-        m_ctx.switchboard.module_switch((k - key::kF1 + 1) * 16);
-        return DayStep::kLeave;
     case '+':
         return_the_day();
         if (m_viewed.day < calendar::month_length(m_viewed)) {
             place = {};
             ++m_viewed.day;
         } else {
-            m_ctx.switchboard.module_switch(16 + 3);
+            m_ctx.navigator.module_switch(console::book_screen(console::SubScreen::kMonthCalendar));
         }
         return DayStep::kLeave;
     case '-':
@@ -70,7 +72,7 @@ Accountant::DayStep Accountant::act_on_day_key(int k) {
             place = {};
             --m_viewed.day;
         } else {
-            m_ctx.switchboard.module_switch(16 + 3);
+            m_ctx.navigator.module_switch(console::book_screen(console::SubScreen::kMonthCalendar));
         }
         return DayStep::kLeave;
     case key::kPgDn:
@@ -96,7 +98,6 @@ Accountant::DayStep Accountant::act_on_day_key(int k) {
     case key::kF6: change_item(); return DayStep::kStay;
     case key::kF7: delete_item(); return DayStep::kStay;
     case key::kF8: daily_printout(); return DayStep::kRedraw;
-    case key::kF10: m_ctx.help.show(); return DayStep::kRedraw;
     default: return DayStep::kStay;
     }
 }

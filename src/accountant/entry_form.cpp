@@ -95,7 +95,7 @@ int Accountant::enter_recurrence(Record& r) {
     m_con.clear_prompt_area();
     m_con.print_string("Enter Starting Date (ESC for today)\n>> ");
     calendar::PackedDate start = console::read_date(m_con, m_viewed);
-    if (start == 0 || !calendar::is_supported_date(m_viewed)) start = m_ctx.switchboard.today();
+    if (start == 0 || !calendar::is_supported_date(m_viewed)) start = m_ctx.navigator.today();
     r.start = start;
     m_viewed = saved;
     m_con.clear_prompt_area();

@@ -76,7 +76,7 @@ void Accountant::sort_by_date_and_time() {
 
 void Accountant::take_out_the_day() {
     const calendar::PackedDate day = calendar::pack_viewed_date(m_viewed);
-    const calendar::PackedDate today = m_ctx.switchboard.today();
+    const calendar::PackedDate today = m_ctx.navigator.today();
     m_day.clear();
     m_day_out = true;  // from here on, a hang-up at the message below puts the day back
     for (int i = 0; i < m_book.count();) {

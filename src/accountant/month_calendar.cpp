@@ -3,7 +3,6 @@
 #include "accountant/accountant.h"
 #include "calendar/fields.h"
 #include "platform/keys.h"
-#include "shell/help.h"
 
 namespace kelm::accountant {
 
@@ -102,13 +101,15 @@ void Accountant::open_month_calendar() {
             m_con.print_string("Select Day >> ");
             const int k = m_con.read_key();
             m_con.clear_bottom_prompt_line();
+            if (const auto leaving = console::leaving_key(k, console::Module::kAppointments,
+                                                          console::book_screen(console::SubScreen::kMonthSelection)))
+                return m_ctx.navigator.follow(*leaving);
             switch (k) {
             case key::kUp: case key::kDown: case key::kLeft: move_in_calendar(k, week_rows); break;
             case key::kRight: case key::kTab: move_in_calendar(key::kRight, week_rows); break;
             case key::kEnter:
                 m_day_place = {};
-                return m_ctx.switchboard.module_switch(16 + 4);
-            case key::kEsc: return m_ctx.switchboard.module_switch(16 + 1);
+                return m_ctx.navigator.module_switch(console::book_screen(console::SubScreen::kDayList));
             case '+':
                 step_month(m_viewed.month + 1);
                 m_viewed.day = 1;
@@ -123,9 +124,6 @@ void Accountant::open_month_calendar() {
                 run_report();
                 redraw = true;
                 break;
-            case key::kF2: case key::kF3: case key::kF4:
-                return m_ctx.switchboard.module_switch((k - key::kF1 + 1) * 16);
-            case key::kF10: return m_ctx.help.show();
             default: break;
             }
         }

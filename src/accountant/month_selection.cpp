@@ -2,7 +2,6 @@
 #include "accountant/accountant.h"
 #include "calendar/fields.h"
 #include "platform/keys.h"
-#include "shell/help.h"
 
 namespace kelm::accountant {
 
@@ -54,6 +53,8 @@ void Accountant::open_month_selection() {
         m_con.print_string("Select Month >> ");
         const int k = m_con.read_key();
         m_con.clear_bottom_prompt_line();
+        if (const auto leaving = console::leaving_key(k, console::Module::kAppointments, console::kFunctionMenu))
+            return m_ctx.navigator.follow(*leaving);
         switch (k) {
         case key::kLeft: step_month(m_viewed.month - 1); break;
         case key::kRight: case key::kTab: step_month(m_viewed.month + 1); break;
@@ -61,12 +62,8 @@ void Accountant::open_month_selection() {
         case key::kDown: step_month(m_viewed.month + 3); break;
         case key::kEnter:
             switch_loaded_month();
-            return m_ctx.switchboard.module_switch(16 + 3);
-        case key::kEsc: return m_ctx.switchboard.module_switch(0);
-        case key::kF5: return m_ctx.switchboard.module_switch(16 + 2);
-        case key::kF2: case key::kF3: case key::kF4:
-            return m_ctx.switchboard.module_switch((k - key::kF1 + 1) * 16);
-        case key::kF10: return m_ctx.help.show();
+            return m_ctx.navigator.module_switch(console::book_screen(console::SubScreen::kMonthCalendar));
+        case key::kF5: return m_ctx.navigator.module_switch(console::book_screen(console::SubScreen::kPerpetualList));
         default: break;
         }
     }

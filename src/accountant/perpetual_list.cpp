@@ -6,7 +6,6 @@
 #include "accountant/accountant.h"
 #include "calendar/fields.h"
 #include "platform/keys.h"
-#include "shell/help.h"
 
 namespace kelm::accountant {
 
@@ -181,16 +180,16 @@ void Accountant::open_perpetual_list() {
             m_con.clear_option_line();
 
             const bool follows = place.top + place.row + 1 < count;
+            if (const auto leaving = console::leaving_key(k, console::Module::kAppointments,
+                                                          console::book_screen(console::SubScreen::kMonthSelection))) {
+                // Back at the month selection the changed items show in the month at once.
+                if (k == key::kEsc) {
+                    m_viewed = m_perpetual_saved_view;
+                    switch_loaded_month();
+                }
+                return m_ctx.navigator.follow(*leaving);
+            }
             switch (k) {
-            case key::kEsc:
-                m_viewed = m_perpetual_saved_view;
-                switch_loaded_month();
-                m_ctx.switchboard.module_switch(16 + 1);
-                return;
-            case key::kF2:
-            case key::kF3:
-            case key::kF4: m_ctx.switchboard.module_switch((k - key::kF1 + 1) * 16); return;
-            case key::kF10: m_ctx.help.show(); return;
             case key::kPgDn:
                 if (place.top + kPageRows < count) {
                     place.top += kPageRows;
@@ -263,7 +262,7 @@ void Accountant::open_perpetual_list() {
                 m_con.show_legends(8);
                 m_con.clear_option_line();
                 m_con.print_string("Print List of Perpetuals? (Y/N) >> ");
-                if (m_con.read_key() == 'Y') print_perpetual_listing(m_con, m_perpetuals.records(), m_ctx.switchboard.today());
+                if (m_con.read_key() == 'Y') print_perpetual_listing(m_con, m_perpetuals.records(), m_ctx.navigator.today());
                 m_con.clear_option_line();
                 m_con.show_legends(0);
                 break;

@@ -8,7 +8,7 @@ constexpr std::string_view kTapeFile = "CALC    MRT";
 
 }  // namespace
 
-Calculator::Calculator(shell::Context& ctx) : m_ctx(ctx), m_con(ctx.console) {
+Calculator::Calculator(console::ScreenContext& ctx) : m_ctx(ctx), m_con(ctx.console) {
     m_machine.set_line_hook([this](std::string_view line, LineKind kind) { show_new_line(line, kind); });
 }
 

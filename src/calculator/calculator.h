@@ -8,13 +8,15 @@
 #include <string_view>
 
 #include "calculator/machine.h"
-#include "shell/context.h"
+#include "console/console.h"
+#include "console/navigator.h"
+#include "storage/storage.h"
 
 namespace kelm::calculator {
 
 class Calculator {
 public:
-    explicit Calculator(shell::Context& ctx);
+    explicit Calculator(console::ScreenContext& ctx);
     Calculator(const Calculator&) = delete;
     Calculator& operator=(const Calculator&) = delete;
 
@@ -40,7 +42,7 @@ private:
     void show_tape_line(std::string_view line);
     void print_tape();
 
-    shell::Context& m_ctx;
+    console::ScreenContext& m_ctx;
     console::Console& m_con;
     AddingMachine m_machine;
 };

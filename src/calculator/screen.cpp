@@ -3,7 +3,6 @@
 #include "calculator/calculator.h"
 
 #include "platform/keys.h"
-#include "shell/help.h"
 
 namespace kelm::calculator {
 
@@ -28,8 +27,8 @@ std::uint8_t tape_glyph(std::uint8_t c, bool printing) {
     return c == 7 || c == 8 || c == 10 ? ' ' : c;
 }
 
-bool leaves_screen(int k) {
-    return k == key::kEsc || k == key::kF1 || k == key::kF2 || k == key::kF3 || k == key::kF8 || k == key::kF10;
+std::optional<console::Leaving> leaving(int k) {
+    return console::leaving_key(k, console::Module::kCalculator, console::kFunctionMenu);
 }
 
 }  // namespace
@@ -82,20 +81,12 @@ void Calculator::open() {
     m_con.set_num_lock(true);
     m_con.set_legend_line2(kLegend);
     m_con.show_legends(0);
-    shell::Switchboard& switchboard = m_ctx.switchboard;
     for (;;) {
         if (m_machine.total_pending()) m_machine.total();
         const Entry entry = read_entry();
-        switch (entry.key) {
-        case key::kEsc: return switchboard.module_switch(0);
-        case key::kF1: return switchboard.module_switch(16);
-        case key::kF2: return switchboard.module_switch(32);
-        case key::kF3: return switchboard.module_switch(48);
-        case key::kF8: return print_tape();
-        case key::kF10: return m_ctx.help.show();
-        default:
-            if (is_operator_key(entry.key)) m_machine.take_operator(entry.key, entry.line);
-        }
+        if (const auto leave = leaving(entry.key)) return m_ctx.navigator.follow(*leave);
+        if (entry.key == key::kF8) return print_tape();
+        if (is_operator_key(entry.key)) m_machine.take_operator(entry.key, entry.line);
     }
 }
 
@@ -136,7 +127,7 @@ Calculator::Entry Calculator::read_entry() {
         } else if (k == 'T' || k == 't') {
             m_machine.tear();
             return {k, {}};
-        } else if (leaves_screen(k)) {
+        } else if (k == key::kF8 || leaving(k)) {
             return {k, {}};
         }
     }

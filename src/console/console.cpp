@@ -18,12 +18,12 @@ struct Band {
 };
 
 // The cells a module's window dims, by module, at 80 and at 40 columns.
-Band dim_band(int module, bool eighty) {
+Band dim_band(Module module, bool eighty) {
     switch (module) {
-    case 1: return {0, 0, 0, 22, 38};
-    case 2: return eighty ? Band{0, 0, 40, 14, 79} : Band{1, 0, 0, 14, 39};
-    case 3: return eighty ? Band{0, 16, 40, 22, 64} : Band{1, 16, 0, 22, 24};
-    default: return eighty ? Band{0, 16, 67, 22, 78} : Band{1, 16, 27, 22, 38};
+    case Module::kNotePad: return eighty ? Band{0, 0, 40, 14, 79} : Band{1, 0, 0, 14, 39};
+    case Module::kRolodisk: return eighty ? Band{0, 16, 40, 22, 64} : Band{1, 16, 0, 22, 24};
+    case Module::kCalculator: return eighty ? Band{0, 16, 67, 22, 78} : Band{1, 16, 27, 22, 38};
+    default: return {0, 0, 0, 22, 38};
     }
 }
 
@@ -75,9 +75,9 @@ void Console::go_to(int col, int row) { screen().set_cursor(m_page, {col, row});
 
 platform::Position Console::window_origin() const {
     switch (m_module) {
-    case 2: return eighty() ? platform::Position{40, 0} : platform::Position{0, 0};
-    case 3: return eighty() ? platform::Position{40, 16} : platform::Position{0, 16};
-    case 4: return eighty() ? platform::Position{66, 16} : platform::Position{26, 16};
+    case Module::kNotePad: return eighty() ? platform::Position{40, 0} : platform::Position{0, 0};
+    case Module::kRolodisk: return eighty() ? platform::Position{40, 16} : platform::Position{0, 16};
+    case Module::kCalculator: return eighty() ? platform::Position{66, 16} : platform::Position{26, 16};
     default: return {0, 0};
     }
 }
@@ -90,7 +90,7 @@ void Console::go_to_in_window(int col, int row) {
 platform::Position Console::cursor() const { return m_platform.screen().cursor(m_page); }
 
 std::uint8_t Console::blank_colour() const {
-    return m_module == 0 ? current_colour() : m_settings.module_colour(m_module);
+    return m_module == Module::kMenu ? current_colour() : m_settings.module_colour(m_module);
 }
 
 void Console::blank_cells(int n) { screen().write_repeat(m_page, ' ', blank_colour(), n); }
@@ -99,9 +99,9 @@ void Console::repeat_character(std::uint8_t c, int n) { screen().write_repeat(m_
 
 int Console::window_line_width() const {
     switch (m_module) {
-    case 2: return 40;
-    case 3: return 25;
-    case 4: return 14;
+    case Module::kNotePad: return 40;
+    case Module::kRolodisk: return 25;
+    case Module::kCalculator: return 14;
     default: return m_columns == 40 ? 40 : 39;
     }
 }
@@ -127,7 +127,7 @@ void Console::dim_window() {
     m_clock_cache = 0;
     if (m_settings[DisplaySettings::kDimmingSwitch] != 0) return;
     auto& scr = screen();
-    if (m_module == 0) {
+    if (m_module == Module::kMenu) {
         const int pages = eighty() ? 1 : 2;
         for (int page = 0; page < pages; ++page)
             for (int row = 0; row < kRows; ++row)
@@ -187,9 +187,10 @@ void Console::show_legends(int key) {
         print_string(line.substr(from, 9));
         highlight_off();
     };
-    if (m_module != 0) {
-        go_to(10 * (m_module - 1), legend_row);
-        print_slot(kLegendLine1, 10 * (m_module - 1));
+    if (m_module != Module::kMenu) {
+        const int slot = 10 * (number_of(m_module) - 1);
+        go_to(slot, legend_row);
+        print_slot(kLegendLine1, slot);
     }
     m_highlighted_key = key;
     if (key != 0) {
@@ -213,7 +214,7 @@ void Console::new_page() {
         put_character(12);
         return;
     }
-    const int last = m_module == 2 ? 14 : 22;
+    const int last = m_module == Module::kNotePad ? 14 : 22;
     for (int line = last; line >= 0; --line) clear_window_line(line);
 }
 

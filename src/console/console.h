@@ -36,8 +36,8 @@ public:
     // --- state ------------------------------------------------------------
     int columns() const { return m_columns; }
     void set_columns(int columns) { m_columns = columns; }
-    int current_module() const { return m_module; }
-    void set_current_module(int module) { m_module = module; }
+    Module current_module() const { return m_module; }
+    void set_current_module(Module module) { m_module = module; }
     std::uint8_t current_colour() const { return m_settings[DisplaySettings::kCurrentColour] & 0xFF; }
     void set_current_colour(std::uint8_t colour) { m_settings[DisplaySettings::kCurrentColour] = colour; }
     std::uint8_t frame_colour() const { return m_settings[DisplaySettings::kFrameColour] & 0xFF; }
@@ -113,7 +113,7 @@ private:
     platform::Platform& m_platform;
     DisplaySettings m_settings;
     int m_columns = 0;
-    int m_module = 0;
+    Module m_module = Module::kMenu;
     int m_page = 0;
     bool m_highlight = false;
     bool m_print_mode = false;

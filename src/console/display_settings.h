@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <span>
 
+#include "console/screen_code.h"
+
 namespace kelm::console {
 
 struct DisplaySettings {
@@ -24,7 +26,9 @@ struct DisplaySettings {
 
     constexpr std::uint16_t& operator[](int w) { return words[static_cast<std::size_t>(w)]; }
     constexpr std::uint16_t operator[](int w) const { return words[static_cast<std::size_t>(w)]; }
-    constexpr std::uint8_t module_colour(int module) const { return (*this)[kModuleColour0 + module] & 0xFF; }
+    constexpr std::uint8_t module_colour(Module module) const {
+        return (*this)[kModuleColour0 + number_of(module)] & 0xFF;
+    }
     constexpr std::uint8_t frame_colour() const { return (*this)[kFrameColour] & 0xFF; }
     bool operator==(const DisplaySettings&) const = default;
 

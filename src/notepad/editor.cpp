@@ -6,7 +6,6 @@
 
 #include "notepad/notepad.h"
 #include "platform/keys.h"
-#include "shell/help.h"
 
 namespace kelm::notepad {
 
@@ -41,12 +40,13 @@ void NotePad::open() {
 }
 
 NotePad::Next NotePad::act_on_key(int key) {
+    if (const auto leaving = console::leaving_key(key, console::Module::kNotePad, console::kFunctionMenu)) {
+        if (!store_before_leaving()) return Next::kStay;
+        m_ctx.navigator.follow(*leaving);
+        return Next::kLeave;
+    }
     switch (key) {
-    case key::kEsc: return leave_for(0);
-    case key::kF1: return leave_for(16);
     case key::kF2: return switch_notepad();
-    case key::kF3: return leave_for(48);
-    case key::kF4: return leave_for(64);
     case key::kF5: insert_line(); break;
     case key::kF6: delete_line(); break;
     case key::kF7: return copy_card();
@@ -55,10 +55,6 @@ NotePad::Next NotePad::act_on_key(int key) {
         if (m_edit_out) return Next::kStay;
         m_con.draw_frame();
         m_con.dim_window();
-        return Next::kLeave;
-    case key::kF10:
-        if (!store_before_leaving()) break;
-        m_ctx.help.show();
         return Next::kLeave;
     case key::kHome:
     case key::kEnd: {
@@ -89,13 +85,6 @@ NotePad::Next NotePad::act_on_key(int key) {
         if (key >= 32 && key <= 255) type_character(static_cast<std::uint8_t>(key));
     }
     return Next::kStay;
-}
-
-// Esc, F1, F3 and F4: the line goes back into the text and the switchboard takes over.
-NotePad::Next NotePad::leave_for(int screen_code) {
-    if (!store_before_leaving()) return Next::kStay;
-    m_ctx.switchboard.module_switch(screen_code);
-    return Next::kLeave;
 }
 
 // The cursor is the character under it in the highlight colour.

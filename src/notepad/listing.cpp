@@ -107,7 +107,7 @@ void NotePad::paged_print() {
         if (count == 0) {
             if (page != 0) m_con.new_page();
             ++page;
-            m_con.print_page_heading("The Kelm Notepad Listing\n  Printed on ", m_ctx.switchboard.today(), page);
+            m_con.print_page_heading("The Kelm Notepad Listing\n  Printed on ", m_ctx.navigator.today(), page);
             m_con.print_string("\n\n");
         }
         ++count;

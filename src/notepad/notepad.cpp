@@ -2,7 +2,7 @@
 
 namespace kelm::notepad {
 
-NotePad::NotePad(shell::Context& ctx, std::size_t capacity, const rolodisk::CardForm& card)
+NotePad::NotePad(console::ScreenContext& ctx, std::size_t capacity, const rolodisk::CardForm& card)
     : m_ctx(ctx), m_con(ctx.console), m_card(card), m_buffer(capacity) {}
 
 void NotePad::load_notepad() {

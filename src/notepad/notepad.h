@@ -9,7 +9,9 @@
 
 #include "notepad/buffer.h"
 #include "rolodisk/rolodisk.h"
-#include "shell/context.h"
+#include "console/console.h"
+#include "console/navigator.h"
+#include "storage/storage.h"
 
 namespace kelm::notepad {
 
@@ -18,7 +20,7 @@ inline constexpr std::string_view kDefaultName = "NOTES   NP ";
 class NotePad {
 public:
     // capacity: the notepad buffer's size S in bytes.
-    NotePad(shell::Context& ctx, std::size_t capacity, const rolodisk::CardForm& card);
+    NotePad(console::ScreenContext& ctx, std::size_t capacity, const rolodisk::CardForm& card);
 
     // --- used by the shell --------------------------------------------------
     // Fills the buffer from the current notepad's file; positions and cursor to the start.
@@ -60,7 +62,6 @@ private:
     void step_down_a_row();
     void scroll_text_rows(int first, int count, bool up);
     void print_edit_line(int from);
-    Next leave_for(int screen_code);
 
     // listing.cpp: the printouts of F8.
     void listing();
@@ -71,7 +72,7 @@ private:
     void expanded_print(std::size_t from, std::size_t to);
     bool ask_expanded();
 
-    shell::Context& m_ctx;
+    console::ScreenContext& m_ctx;
     console::Console& m_con;
     const rolodisk::CardForm& m_card;
     NotepadBuffer m_buffer;

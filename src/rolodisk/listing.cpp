@@ -51,7 +51,7 @@ void Rolodisk::print_current_card() {
 }
 
 void Rolodisk::print_heading(int page) {
-    m_con.print_page_heading("The Kelm Rolodisk Listing\n  Printed on ", m_ctx.switchboard.today(), page);
+    m_con.print_page_heading("The Kelm Rolodisk Listing\n  Printed on ", m_ctx.navigator.today(), page);
     m_con.print_string("\n\n");
 }
 

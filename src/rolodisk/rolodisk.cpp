@@ -6,7 +6,7 @@ namespace {
 constexpr std::string_view kFileName = "ROLODISKMRT";
 }  // namespace
 
-Rolodisk::Rolodisk(shell::Context& ctx, std::size_t capacity)
+Rolodisk::Rolodisk(console::ScreenContext& ctx, std::size_t capacity)
     : m_ctx(ctx), m_con(ctx.console), m_store(capacity) {
     clear_card_form(m_form);
 }

@@ -9,14 +9,16 @@
 
 #include "rolodisk/card_form.h"
 #include "rolodisk/card_store.h"
-#include "shell/context.h"
+#include "console/console.h"
+#include "console/navigator.h"
+#include "storage/storage.h"
 
 namespace kelm::rolodisk {
 
 class Rolodisk {
 public:
     // capacity: the card store's size in bytes (two thirds of the notepad buffer's).
-    Rolodisk(shell::Context& ctx, std::size_t capacity);
+    Rolodisk(console::ScreenContext& ctx, std::size_t capacity);
 
     // --- used by the shell --------------------------------------------------
     void load_card_store();
@@ -72,7 +74,7 @@ private:
     void put_form_character(char c, bool highlighted);
     void prompt(std::string_view text);
 
-    shell::Context& m_ctx;
+    console::ScreenContext& m_ctx;
     console::Console& m_con;
     CardStore m_store;
     CardForm m_form{};

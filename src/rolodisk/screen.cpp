@@ -2,7 +2,6 @@
 // of Add and Change.
 #include "platform/keys.h"
 #include "rolodisk/rolodisk.h"
-#include "shell/help.h"
 
 namespace kelm::rolodisk {
 
@@ -50,17 +49,15 @@ void Rolodisk::open() {
 }
 
 bool Rolodisk::command(int key) {
-    shell::Switchboard& board = m_ctx.switchboard;
+    if (const auto leaving = console::leaving_key(key, console::Module::kRolodisk, console::kFunctionMenu)) {
+        m_ctx.navigator.follow(*leaving);
+        return false;
+    }
     switch (key) {
-    case key::kEsc: board.module_switch(0); return false;
-    case key::kF1: board.module_switch(16); return false;
-    case key::kF2: board.module_switch(32); return false;
-    case key::kF4: board.module_switch(64); return false;
     case key::kF5: add(); return true;
     case key::kF6: change(); return true;
     case key::kF7: delete_with_question(); return true;
     case key::kF8: listing(); return false;
-    case key::kF10: m_ctx.help.show(); return false;
     case key::kDown: case key::kPgDn: next_card(); return true;
     case key::kUp: case key::kPgUp: previous_card(); return true;
     case key::kHome: m_store.first(); return false;
@@ -117,7 +114,7 @@ void Rolodisk::run_card_editor() {
     }
     finish_editing(true);
     m_con.show_legends(0);
-    m_ctx.switchboard.module_switch(49);
+    m_ctx.navigator.module_switch({console::Module::kRolodisk, console::SubScreen::kFirst});
 }
 
 bool Rolodisk::editor_key(int key) {

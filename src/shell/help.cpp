@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <vector>
 
+#include "console/console.h"
 #include "platform/keys.h"
-#include "shell/context.h"
+#include "shell/switchboard.h"
+#include "storage/storage.h"
 
 namespace kelm::shell {
 
@@ -29,20 +31,19 @@ public:
     ~ModuleRestorer() { m_con.set_current_module(m_module); }
     ModuleRestorer(const ModuleRestorer&) = delete;
     ModuleRestorer& operator=(const ModuleRestorer&) = delete;
-    int module() const { return m_module; }
 
 private:
     console::Console& m_con;
-    int m_module;
+    console::Module m_module;
 };
 
 }  // namespace
 
-std::string help_file_name(int module, int resume_state) {
+std::string help_file_name(console::ScreenCode screen) {
     std::string name = "KELM00  HLP";
-    if (module != 0) {
-        name[4] = static_cast<char>('0' + module);
-        name[5] = static_cast<char>('0' + resume_state);
+    if (screen.module != console::Module::kMenu) {
+        name[4] = static_cast<char>('0' + console::number_of(screen.module));
+        name[5] = static_cast<char>('0' + console::number_of(screen.sub));
     }
     return name;
 }
@@ -50,18 +51,18 @@ std::string help_file_name(int module, int resume_state) {
 // --- help ------------------------------------------------------------------------
 
 void Help::show() {
-    console::Console& con = m_ctx.console;
+    console::Console& con = m_con;
     con.dim_window();
+    const console::ScreenCode screen = m_switchboard.current_screen();
     ModuleRestorer restorer(con);
-    const int module = restorer.module();
     // The Note Pad's window for the console only: no module switch, so the resume
     // states, Num Lock and the current colour stay as they are.
-    con.set_current_module(2);
+    con.set_current_module(console::Module::kNotePad);
     con.select_page(1);
     con.new_page();
 
     m_buffer.fill(kEndMark);
-    if (m_ctx.storage.load_file(help_file_name(module, m_ctx.switchboard.resume_state(module)), m_buffer)) {
+    if (m_storage.load_file(help_file_name(screen), m_buffer)) {
         show_help_text(text_before_end_mark(m_buffer));
     } else {
         con.go_to_in_window(0, 0);
@@ -75,7 +76,7 @@ void Help::show() {
     con.dim_window();
     con.draw_frame();
     // The restorer makes the module current again; page 0 holds its window.
-    if (module <= 1) con.select_page(0);
+    if (console::number_of(screen.module) <= 1) con.select_page(0);
 }
 
 // Writes the text line by line from the window's top: CR starts the next line,
@@ -84,7 +85,7 @@ void Help::show() {
 // columns, and the backspace that would step out of it, are left out, so a
 // careless file never writes outside the window.
 void Help::show_help_text(std::span<const std::uint8_t> text) {
-    console::Console& con = m_ctx.console;
+    console::Console& con = m_con;
     int line = 0;
     int column = 0;
     con.go_to_in_window(0, 0);
@@ -103,7 +104,7 @@ void Help::show_help_text(std::span<const std::uint8_t> text) {
 // --- start-up screen -------------------------------------------------------------
 
 void Help::show_startup_screen() {
-    console::Console& con = m_ctx.console;
+    console::Console& con = m_con;
     con.set_video_mode(1);
     con.settings()[console::DisplaySettings::kFrameColour] = 0x4F;
     con.dim_window();
@@ -149,9 +150,9 @@ void Help::show_startup_screen() {
 // --- introduction ----------------------------------------------------------------
 
 void Help::show_introduction(std::size_t text_capacity) {
-    console::Console& con = m_ctx.console;
+    console::Console& con = m_con;
     std::vector<std::uint8_t> buffer(text_capacity, kEndMark);
-    if (!buffer.empty()) m_ctx.storage.load_file("INTRO   MRT", buffer);
+    if (!buffer.empty()) m_storage.load_file("INTRO   MRT", buffer);
     const std::span<const std::uint8_t> text = text_before_end_mark(buffer);
 
     std::size_t pos = 0;
@@ -173,7 +174,7 @@ void Help::show_introduction(std::size_t text_capacity) {
 // a bare LF, fills the page's rows as well: the page then ends at row 24, so the
 // text never scrolls the prompt row.
 std::size_t Help::show_introduction_page(std::span<const std::uint8_t> text, std::size_t pos) {
-    console::Console& con = m_ctx.console;
+    console::Console& con = m_con;
     for (int line = kIntroPageLines; line >= 0; --line) con.clear_window_line(line);
     int lines = 0;
     for (;;) {

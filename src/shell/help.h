@@ -9,14 +9,18 @@
 #include <span>
 #include <string>
 
+#include "console/screen_code.h"
+
+namespace kelm::console { class Console; }
+namespace kelm::storage { class Storage; }
+
 namespace kelm::shell {
 
-struct Context;
 class Switchboard;
 
-// The name field of the help file for a module and its resume state:
-// "KELM00  HLP" at the function menu, "KELM14  HLP" for module 1, state 4.
-std::string help_file_name(int module, int resume_state);
+// The name field of the help file for a screen: "KELM00  HLP" at the function
+// menu, "KELM14  HLP" for the appointment book's day list.
+std::string help_file_name(console::ScreenCode screen);
 
 class Help {
 public:
@@ -25,7 +29,8 @@ public:
     static constexpr int kWindowWidth = 40;
     static constexpr int kIntroPageLines = 24;
 
-    explicit Help(Context& ctx) : m_ctx(ctx) {}
+    Help(console::Console& con, storage::Storage& storage, const Switchboard& switchboard)
+        : m_con(con), m_storage(storage), m_switchboard(switchboard) {}
 
     // Help for the current module and its resume state; the caller returns to the
     // main loop afterwards so its screen is drawn again.
@@ -42,7 +47,9 @@ private:
     // One page of the introduction from text[pos]; returns where the next page starts.
     std::size_t show_introduction_page(std::span<const std::uint8_t> text, std::size_t pos);
 
-    Context& m_ctx;
+    console::Console& m_con;
+    storage::Storage& m_storage;
+    const Switchboard& m_switchboard;
     std::array<std::uint8_t, kBufferSize> m_buffer{};
 };
 

@@ -11,13 +11,13 @@ Organiser::Organiser(platform::Platform& platform)
     : m_platform(platform),
       m_console(platform),
       m_storage(platform.files()),
-      m_switchboard(m_console),
-      m_ctx{m_console, m_storage, m_switchboard, m_help},
-      m_help(m_ctx),
-      m_accountant(m_ctx),
-      m_rolodisk(m_ctx, kNotepadCapacity * 2 / 3),
-      m_notepad(m_ctx, kNotepadCapacity, m_rolodisk.card_form()),
-      m_calculator(m_ctx) {
+      m_help(m_console, m_storage, m_switchboard),
+      m_switchboard(m_console, m_help),
+      m_screens{m_console, m_storage, m_switchboard},
+      m_accountant(m_screens),
+      m_rolodisk(m_screens, kNotepadCapacity * 2 / 3),
+      m_notepad(m_screens, kNotepadCapacity, m_rolodisk.card_form()),
+      m_calculator(m_screens) {
     m_console.set_alarm_hook([this] { m_accountant.alarm_check(); });
 }
 
@@ -64,7 +64,7 @@ int Organiser::stop_for_full_disk() {
 void Organiser::start_up() {
     m_help.show_startup_screen();
     m_switchboard.reset_resume_states();
-    m_console.set_current_module(0);
+    m_console.set_current_module(console::Module::kMenu);
     m_calculator.load_tape();
     m_rolodisk.load_card_store();
     m_accountant.load_perpetual_file();
@@ -87,7 +87,7 @@ void Organiser::start_up() {
     m_console.dim_window();
     draw_module_windows();
     m_console.draw_frame();
-    m_console.set_current_module(0);
+    m_console.set_current_module(console::Module::kMenu);
     m_console.select_page(0);
 }
 
@@ -110,28 +110,29 @@ void Organiser::ask_today() {
 }
 
 void Organiser::draw_module_windows() {
-    auto enter = [this](int module) {
+    using console::Module;
+    auto enter = [this](Module module) {
         m_console.set_current_module(module);
         m_console.set_current_colour(m_console.settings().module_colour(module));
     };
-    enter(1);
+    enter(Module::kAppointments);
     m_accountant.draw_month_grid();
     m_console.dim_window();
     m_console.select_page(1);
-    enter(2);
+    enter(Module::kNotePad);
     m_notepad.draw_window();
     m_console.dim_window();
-    enter(3);
+    enter(Module::kRolodisk);
     m_rolodisk.show_card_form();
     m_console.dim_window();
-    enter(4);
+    enter(Module::kCalculator);
     m_calculator.draw_window();
     m_console.dim_window();
 }
 
 void Organiser::main_loop() {
     for (;;) {
-        if (m_console.current_module() == 0) {
+        if (m_console.current_module() == console::Module::kMenu) {
             if (!function_menu()) return;
         } else {
             dispatch();
@@ -141,28 +142,28 @@ void Organiser::main_loop() {
 
 bool Organiser::function_menu() {
     m_console.set_legend_line2("ESC-Leave Kelm");
-    m_console.set_current_colour(m_console.settings().module_colour(1));
+    m_console.set_current_colour(m_console.settings().module_colour(console::Module::kAppointments));
     m_console.show_legends(0);
     m_console.clear_bottom_prompt_line();
     m_console.print_string("Select Function 1 thru 4 >> ");
     const int k = m_console.read_key();
     m_console.clear_bottom_prompt_line();
     if (k == key::kEsc) return false;
-    if (k >= key::kF1 && k <= key::kF4) m_switchboard.module_switch((k - key::kF1 + 1) * 16);
-    else if (k == key::kF10) m_help.show();
+    if (const auto leaving = console::leaving_key(k, console::Module::kMenu, console::kFunctionMenu))
+        m_switchboard.follow(*leaving);
     return true;
 }
 
 void Organiser::dispatch() {
-    const int module = m_console.current_module();
-    m_console.select_page(module >= 2 ? 1 : 0);
-    const int code = module * 16 + m_switchboard.resume_state(module);
-    switch (code) {
-    case 17: case 18: case 19: case 20: case 21: m_accountant.open(code - 16); break;
-    case 33: m_notepad.open(); break;
-    case 49: m_rolodisk.open(); break;
-    case 65: m_calculator.open(); break;
-    default: m_console.set_current_module(0);
+    using console::Module;
+    const console::ScreenCode screen = m_switchboard.current_screen();
+    m_console.select_page(console::number_of(screen.module) >= 2 ? 1 : 0);
+    switch (screen.module) {
+    case Module::kAppointments: m_accountant.open(screen.sub); break;
+    case Module::kNotePad: m_notepad.open(); break;
+    case Module::kRolodisk: m_rolodisk.open(); break;
+    case Module::kCalculator: m_calculator.open(); break;
+    case Module::kMenu: break;
     }
 }
 

@@ -10,8 +10,9 @@
 #include "notepad/notepad.h"
 #include "platform/platform.h"
 #include "rolodisk/rolodisk.h"
-#include "shell/context.h"
+#include "console/navigator.h"
 #include "shell/help.h"
+#include "shell/switchboard.h"
 #include "storage/storage.h"
 
 namespace kelm::shell {
@@ -50,9 +51,9 @@ private:
     platform::Platform& m_platform;
     console::Console m_console;
     storage::Storage m_storage;
-    Switchboard m_switchboard;
-    Context m_ctx;
     Help m_help;
+    Switchboard m_switchboard;
+    console::ScreenContext m_screens;
     accountant::Accountant m_accountant;
     rolodisk::Rolodisk m_rolodisk;
     notepad::NotePad m_notepad;

@@ -106,7 +106,7 @@ TEST_F(AlarmScreen, RingsFromTenMinutesBeforeAndTheDismissingKeyIsThrownAway) {
     // F2 would open the Note Pad; it only silences the alarm.
     s.press(key::kF2);
     EXPECT_FALSE(ringing()) << s.dump();
-    EXPECT_EQ(s.organiser().console().current_module(), 0);
+    EXPECT_EQ(s.organiser().console().current_module(), console::Module::kMenu);
     EXPECT_EQ(s.text(0, 21, 28), "Select Function 1 thru 4 >> ") << s.dump();
     EXPECT_EQ(s.text(0, 24, 40), "F1-TIME   F2-NOTES  F3-ROLDK  F4-CALC   ");
     EXPECT_EQ(s.text(40, 24, 14), "ESC-Leave Kelm");
@@ -115,7 +115,7 @@ TEST_F(AlarmScreen, RingsFromTenMinutesBeforeAndTheDismissingKeyIsThrownAway) {
     s.set_clock(14, 25);
     EXPECT_FALSE(ringing()) << "a dismissed alarm does not come back";
     s.press(key::kF2);
-    EXPECT_EQ(s.organiser().console().current_module(), 2) << "keys reach the screens again";
+    EXPECT_EQ(s.organiser().console().current_module(), console::Module::kNotePad) << "keys reach the screens again";
     s.quit();
 }
 
@@ -128,7 +128,7 @@ TEST_F(AlarmScreen, StopsByItselfAtTheItemsTimeAndLeavesTheNextKeyAlone) {
     EXPECT_FALSE(ringing()) << s.dump();
     EXPECT_EQ(s.text(0, 24, 40), "F1-TIME   F2-NOTES  F3-ROLDK  F4-CALC   ");
     s.press(key::kF2);
-    EXPECT_EQ(s.organiser().console().current_module(), 2);
+    EXPECT_EQ(s.organiser().console().current_module(), console::Module::kNotePad);
     s.quit();
 }
 

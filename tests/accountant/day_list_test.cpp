@@ -320,7 +320,8 @@ TEST(DayList, PlusAndMinusStepThroughTheMonth) {
         open_day_list(s, c.today);
         s.press(key::kPgDn);
         s.press(c.key);
-        EXPECT_EQ(s.organiser().switchboard().resume_state(1), c.resume) << c.today;
+        EXPECT_EQ(console::number_of(s.organiser().switchboard().resume_state(console::Module::kAppointments)), c.resume)
+            << c.today;
         if (c.resume == 4) {
             EXPECT_EQ(trimmed(line(s, 0)), c.title) << s.dump();
         } else {
@@ -335,7 +336,7 @@ TEST(DayList, OtherModulesAndBackKeepTheDayPageAndCursor) {
     s.write_file("MAR85.MON", file_image(numbered_items(10)));
     open_day_list(s, "3/15/85");
     s.press({key::kPgDn, key::kDown, key::kTab, key::kF2});
-    EXPECT_EQ(s.organiser().console().current_module(), 2);
+    EXPECT_EQ(s.organiser().console().current_module(), console::Module::kNotePad);
     EXPECT_FALSE(s.organiser().accountant().day_is_out());
     s.press(key::kF1);
     EXPECT_EQ(description_on_row(s, 0), "i8") << s.dump();

@@ -14,7 +14,7 @@ protected:
     EntryForm() {
         auto& con = s.organiser().console();
         con.set_columns(80);
-        con.set_current_module(1);
+        con.set_current_module(console::Module::kAppointments);
     }
     // Runs one field on this thread with the keys queued; the keys must end the field.
     int enter(Record& r, int field, std::string_view keys) {

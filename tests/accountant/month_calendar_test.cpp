@@ -89,11 +89,11 @@ TEST(MonthCalendar, EnterOpensTheDayListAndEscTheMonthSelection) {
     open_calendar(s, "3/15/85");
     s.press({key::kRight, key::kEnter});
     EXPECT_EQ(trimmed(line(s, 0)), "        Saturday, March 16, 1985") << s.dump();
-    EXPECT_EQ(s.organiser().switchboard().resume_state(1), 4);
+    EXPECT_EQ(s.organiser().switchboard().resume_state(console::Module::kAppointments), console::SubScreen{4});
     s.press(key::kEsc);  // the day list goes back to the calendar
     EXPECT_EQ(highlighted_day(s), 16);
     s.press(key::kEsc);
-    EXPECT_EQ(s.organiser().switchboard().resume_state(1), 1);
+    EXPECT_EQ(s.organiser().switchboard().resume_state(console::Module::kAppointments), console::SubScreen{1});
     EXPECT_EQ(trimmed(s.text(13, 8, 13)), "Mar, 1985") << s.dump();
 }
 

@@ -68,23 +68,23 @@ TEST(MonthSelection, EnterLoadsTheMonthAndEscKeepsTheBookAsItWas) {
     auto& book = s.organiser().accountant();
     EXPECT_EQ(book.loaded_month_key(), 1985 * 16 + 3);
     EXPECT_EQ(book.viewed().month, 4);
-    EXPECT_EQ(s.organiser().console().current_module(), 0);
+    EXPECT_EQ(s.organiser().console().current_module(), console::Module::kMenu);
 
     s.press({key::kF1, key::kEnter});
     EXPECT_EQ(book.loaded_month_key(), 1985 * 16 + 4);
     EXPECT_EQ(book.month_book().count(), 1);
     EXPECT_EQ(trimmed(line(s, 0)), "              April, 1985") << s.dump();
-    EXPECT_EQ(s.organiser().switchboard().resume_state(1), 3);
+    EXPECT_EQ(s.organiser().switchboard().resume_state(console::Module::kAppointments), console::SubScreen{3});
 }
 
 TEST(MonthSelection, OtherModulesAndBackKeepTheViewedMonth) {
     Harness s;
     open_month_selection(s, "3/15/85");
     s.press({key::kDown, key::kF3});
-    EXPECT_EQ(s.organiser().console().current_module(), 3);
+    EXPECT_EQ(s.organiser().console().current_module(), console::Module::kRolodisk);
     s.press(key::kF1);
     EXPECT_EQ(trimmed(s.text(13, 8, 13)), "June, 1985") << s.dump();
-    EXPECT_EQ(s.organiser().switchboard().resume_state(1), 1);
+    EXPECT_EQ(s.organiser().switchboard().resume_state(console::Module::kAppointments), console::SubScreen{1});
 }
 
 }  // namespace

@@ -322,7 +322,7 @@ TEST_F(PerpetualScreen, EscRestoresTheViewedDateAndShowsANewItemAtOnce) {
     EXPECT_EQ(v.day, 15);
     EXPECT_EQ(v.month, 3);
     EXPECT_EQ(v.year, 1985);
-    EXPECT_EQ(s.organiser().switchboard().resume_state(1), 1) << "back at the month selection";
+    EXPECT_EQ(s.organiser().switchboard().resume_state(console::Module::kAppointments), console::SubScreen{1}) << "back at the month selection";
     int instances = 0;
     for (const Record& r : s.organiser().accountant().month_book().records())
         instances += r.text() == "Haircut" && r.date == calendar::pack_date(1985, 3, 15);

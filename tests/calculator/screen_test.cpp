@@ -10,7 +10,7 @@
 namespace kelm::test {
 namespace {
 
-constexpr std::uint8_t kCalculatorColour = console::readable_settings().module_colour(4);
+constexpr std::uint8_t kCalculatorColour = console::readable_settings().module_colour(console::Module::kCalculator);
 constexpr int kCol = 66;  // the window at 80 columns: columns 66-79, rows 16-22
 constexpr int kTop = 16;
 

@@ -27,8 +27,8 @@ protected:
         con.set_video_mode(columns == 40 ? 1 : 3);
     }
     void enter(int module) {
-        con.set_current_module(module);
-        con.set_current_colour(con.settings().module_colour(module));
+        con.set_current_module(static_cast<Module>(module));
+        con.set_current_colour(con.settings().module_colour(static_cast<Module>(module)));
         con.select_page(module > 1 ? 1 : 0);
     }
     const platform::Cell& cell(int col, int row, int page = 0) { return platform.screen().cell(page, {col, row}); }

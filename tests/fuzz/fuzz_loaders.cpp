@@ -76,21 +76,21 @@ constexpr Target kTargets[] = {
     {"notepad", "NOTES.NP",
      [](Organiser& o) {
          o.notepad().load_notepad();
-         o.console().set_current_module(2);
+         o.console().set_current_module(console::Module::kNotePad);
          o.notepad().draw_window();
          o.notepad().save_notepad();
      }},
     {"cards", "ROLODISK.MRT",
      [](Organiser& o) {
          o.rolodisk().load_card_store();
-         o.console().set_current_module(3);
+         o.console().set_current_module(console::Module::kRolodisk);
          o.rolodisk().show_card_form();
          o.rolodisk().save_card_store();
      }},
     {"tape", "CALC.MRT",
      [](Organiser& o) {
          o.calculator().load_tape();
-         o.console().set_current_module(4);
+         o.console().set_current_module(console::Module::kCalculator);
          o.calculator().draw_window();
          o.calculator().save_tape();
      }},

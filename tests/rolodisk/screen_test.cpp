@@ -10,7 +10,7 @@ namespace {
 constexpr int kWindowCol = 40;
 constexpr int kWindowRow = 16;
 constexpr std::uint8_t kHighlight = 0x0E;
-constexpr std::uint8_t kRolodiskColour = console::readable_settings().module_colour(3);
+constexpr std::uint8_t kRolodiskColour = console::readable_settings().module_colour(console::Module::kRolodisk);
 
 std::string card(std::string_view name) { return std::string(name) + "\n\n\n\n\n"; }
 
@@ -179,11 +179,11 @@ TEST_F(RolodiskScreen, OtherModulesKeepTheCurrentCard) {
     const std::pair<int, int> switches[] = {{key::kEsc, 0}, {key::kF1, 1}, {key::kF2, 2}, {key::kF4, 4}};
     for (auto [k, module] : switches) {
         s.press(k);
-        EXPECT_EQ(s.organiser().console().current_module(), module) << k;
+        EXPECT_EQ(console::number_of(s.organiser().console().current_module()), module) << k;
         EXPECT_EQ(s.attr(kWindowCol, kWindowRow), kRolodiskColour & 0xF0) << k;  // dimmed: black on the Rolodisk's background
         EXPECT_EQ(line(s, 0), "Baker                    ");
         s.press(key::kF3);
-        EXPECT_EQ(s.organiser().console().current_module(), 3);
+        EXPECT_EQ(s.organiser().console().current_module(), console::Module::kRolodisk);
         EXPECT_EQ(line(s, 0), "Baker                    ");
         EXPECT_EQ(line(s, 6), "Rolodisk Function >>     ");
     }

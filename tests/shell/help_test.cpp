@@ -162,7 +162,7 @@ TEST(HelpFileName, IsBuiltFromTheModuleAndItsResumeState) {
     } cases[] = {{0, 0, "KELM00  HLP"}, {0, 3, "KELM00  HLP"}, {1, 1, "KELM11  HLP"}, {1, 4, "KELM14  HLP"},
                  {1, 5, "KELM15  HLP"}, {2, 1, "KELM21  HLP"}, {3, 1, "KELM31  HLP"}, {4, 1, "KELM41  HLP"}};
     for (const auto& c : cases)
-        EXPECT_EQ(shell::help_file_name(c.module, c.resume), c.name) << c.module << ", " << c.resume;
+        EXPECT_EQ(shell::help_file_name({static_cast<console::Module>(c.module), static_cast<console::SubScreen>(c.resume)}), c.name) << c.module << ", " << c.resume;
 }
 
 // Every help file of the test's own, each naming itself, so a wrong choice shows.
@@ -198,14 +198,14 @@ TEST_P(HelpFromScreen, ShowsItsFileInTheNotePadWindowAndReturns) {
     EXPECT_EQ(s.text(left, 1, 11), "second line") << s.dump();
     EXPECT_EQ(s.attr(left, 0), 0x2F) << "the Note Pad's colour";
     EXPECT_EQ(s.text(left, 15, 40), "Press RETURN to leave help." + kDoubleLine40.substr(27)) << s.dump();
-    EXPECT_EQ(s.organiser().console().current_module(), 2);
+    EXPECT_EQ(s.organiser().console().current_module(), console::Module::kNotePad);
     s.press(key::kEnter);
     EXPECT_EQ(s.screen().shown_page(), c.page_after) << s.dump();
     std::string frame_line = kDoubleLine40;
     frame_line[25] = '\xCB';  // the top of the line between Rolodisk and Calculator
     EXPECT_EQ(s.text(left, 15, 40, notepad_page), frame_line) << "frame drawn again";
     EXPECT_EQ(s.attr(left, 0, notepad_page), 0x20) << "help text left dimmed";
-    EXPECT_EQ(s.organiser().console().current_module(), c.keys.empty() ? 0 : c.keys.front() - key::kF1 + 1);
+    EXPECT_EQ(console::number_of(s.organiser().console().current_module()), c.keys.empty() ? 0 : c.keys.front() - key::kF1 + 1);
     s.quit();
     EXPECT_EQ(s.exit_status(), 0);
 }
@@ -331,7 +331,7 @@ TEST(ShippedFiles, AreFoundThroughTheSupportFolder) {
     Harness s({.shipped_support_files = true});
     s.start_at_menu();
     EXPECT_EQ(s.screen().columns(), 80);
-    EXPECT_NE(s.organiser().console().settings().module_colour(2) & 0x0F, 0) << "readable Note Pad colour";
+    EXPECT_NE(s.organiser().console().settings().module_colour(console::Module::kNotePad) & 0x0F, 0) << "readable Note Pad colour";
     s.press(key::kF10);
     EXPECT_EQ(s.text(40, 0, 17), "THE FUNCTION MENU") << s.dump();
 }

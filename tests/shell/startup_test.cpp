@@ -64,13 +64,13 @@ TEST(FunctionMenu, DigitsDoNothingAndFunctionKeysEnterTheModules) {
     s.start_at_menu();
     shell::Switchboard& sw = s.organiser().switchboard();
     s.type("1234");
-    EXPECT_EQ(sw.current_module(), 0);
+    EXPECT_EQ(sw.current_module(), console::Module::kMenu);
     for (int module = 1; module <= 4; ++module) {
         s.press(key::kF1 + module - 1);
-        EXPECT_EQ(sw.current_module(), module);
-        EXPECT_EQ(sw.resume_state(module), 1);
+        EXPECT_EQ(console::number_of(sw.current_module()), module);
+        EXPECT_EQ(sw.resume_state(static_cast<console::Module>(module)), console::SubScreen::kFirst);
         s.press(key::kEsc);
-        EXPECT_EQ(sw.current_module(), 0) << module;
+        EXPECT_EQ(sw.current_module(), console::Module::kMenu) << module;
     }
     s.quit();
 }
@@ -85,7 +85,7 @@ TEST(FunctionMenu, LeavingAModuleDimsItsWindowAndShowsTheMenuPrompt) {
         EXPECT_EQ(s.screen().shown_page(), c.columns == 40 ? 1 : 0);
         s.press(key::kEsc);
         const int col = c.columns == 80 ? 40 : 0;
-        EXPECT_EQ(s.attr(col, 16, c.columns == 40 ? 1 : 0), console::readable_settings().module_colour(3) & 0xF0)
+        EXPECT_EQ(s.attr(col, 16, c.columns == 40 ? 1 : 0), console::readable_settings().module_colour(console::Module::kRolodisk) & 0xF0)
             << "the Rolodisk's window is dimmed";
         EXPECT_EQ(s.screen().shown_page(), 0);
         EXPECT_EQ(s.text(0, c.prompt_line, 28), "Select Function 1 thru 4 >> ") << s.dump();

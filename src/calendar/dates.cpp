@@ -58,6 +58,13 @@ std::string_view weekday_abbreviation(int n) { return kWeekdayAbbreviations[((n 
 
 std::string_view month_name(int month) { return month >= 1 && month <= 12 ? kMonthNames[month] : ""; }
 
+void step_month(ViewedDate& v, int month) {
+    const YearMonth m = wrapped_month(v.year, month);
+    if (!is_supported_year(m.year)) return;
+    v.month = m.month;
+    v.year = m.year;
+}
+
 bool is_supported_date(const ViewedDate& v) {
     return v.year >= kFirstYear && v.year <= kLastYear && v.month >= 1 && v.month <= 12 && v.day >= 1 &&
            v.day <= month_length(v);

@@ -45,6 +45,23 @@ std::string_view viewed_weekday_name(const ViewedDate& v);
 std::string_view weekday_abbreviation(int n);
 std::string_view month_name(int month);
 
+// A month that may lie one year out either way (0 is December of the year
+// before, 13 January of the next), brought into its year.
+struct YearMonth {
+    int year;
+    int month;
+};
+constexpr YearMonth wrapped_month(int year, int month) {
+    if (month < 1) month += 12, --year;
+    if (month > 12) month -= 12, ++year;
+    return {year, month};
+}
+constexpr bool is_supported_year(int year) { return year >= kFirstYear && year <= kLastYear; }
+
+// Moves the viewed date's month to `month` (which may lie one year out),
+// unless that leaves 1983..2099; the day is left as it is.
+void step_month(ViewedDate& v, int month);
+
 // True when the date is a real day of 1983..2099.
 bool is_supported_date(const ViewedDate& v);
 

@@ -14,11 +14,11 @@ Organiser::Organiser(platform::Platform& platform)
       m_help(m_console, m_storage, m_switchboard),
       m_switchboard(m_console, m_help),
       m_screens{m_console, m_storage, m_switchboard},
-      m_accountant(m_screens),
+      m_appointments(m_screens, m_book),
       m_rolodisk(m_screens, kNotepadCapacity * 2 / 3),
       m_notepad(m_screens, kNotepadCapacity, m_rolodisk.card_form()),
       m_calculator(m_screens) {
-    m_console.set_alarm_hook([this] { m_accountant.alarm_check(); });
+    m_console.set_alarm_hook([this] { m_appointments.alarm_check(); });
 }
 
 int Organiser::run() {
@@ -67,7 +67,7 @@ void Organiser::start_up() {
     m_console.set_current_module(console::Module::kMenu);
     m_calculator.load_tape();
     m_rolodisk.load_card_store();
-    m_accountant.load_perpetual_file();
+    m_book.perpetuals.load(m_storage);
 
     m_console.go_to_in_window(13, 24);
     m_console.print_string("Press RETURN.");
@@ -78,10 +78,10 @@ void Organiser::start_up() {
 
     m_notepad.load_notepad();
     read_configuration(m_console, m_storage);
-    calendar::ViewedDate& viewed = m_accountant.viewed();
+    calendar::ViewedDate& viewed = m_appointments.viewed();
     if (viewed.year < calendar::kFirstYear) viewed.year = 1984;
     if (viewed.year > calendar::kLastYear) viewed.year = calendar::kLastYear;
-    m_accountant.start_up();
+    m_appointments.start_up();
 
     m_console.select_page(0);
     m_console.dim_window();
@@ -94,7 +94,7 @@ void Organiser::start_up() {
 // Today's date from the prompt, or the system's when the answer is empty; a
 // date that is not a real day of 1983..2099 is refused and asked again.
 void Organiser::ask_today() {
-    calendar::ViewedDate& viewed = m_accountant.viewed();
+    calendar::ViewedDate& viewed = m_appointments.viewed();
     for (;;) {
         m_console.print_string("\n\nEnter Today's Date MM/DD/YY >> ");
         calendar::PackedDate today = console::read_date(m_console, viewed);
@@ -116,7 +116,7 @@ void Organiser::draw_module_windows() {
         m_console.set_current_colour(m_console.settings().module_colour(module));
     };
     enter(Module::kAppointments);
-    m_accountant.draw_month_grid();
+    m_appointments.draw_month_grid();
     m_console.dim_window();
     m_console.select_page(1);
     enter(Module::kNotePad);
@@ -159,7 +159,7 @@ void Organiser::dispatch() {
     const console::ScreenCode screen = m_switchboard.current_screen();
     m_console.select_page(console::number_of(screen.module) >= 2 ? 1 : 0);
     switch (screen.module) {
-    case Module::kAppointments: m_accountant.open(screen.sub); break;
+    case Module::kAppointments: m_appointments.open(screen.sub); break;
     case Module::kNotePad: m_notepad.open(); break;
     case Module::kRolodisk: m_rolodisk.open(); break;
     case Module::kCalculator: m_calculator.open(); break;
@@ -168,8 +168,8 @@ void Organiser::dispatch() {
 }
 
 void Organiser::write_data_files() {
-    m_accountant.write_perpetual_file();
-    m_accountant.save_month_book();
+    m_book.perpetuals.save(m_storage);
+    m_book.month.save(m_storage);
     m_notepad.save_notepad();
     m_rolodisk.save_card_store();
     m_calculator.save_tape();
@@ -178,7 +178,7 @@ void Organiser::write_data_files() {
 void Organiser::save_after_hangup() {
     m_console.set_print_mode(false);
     m_console.highlight_off();
-    m_accountant.put_back();
+    m_appointments.put_back();
     m_notepad.put_back();
     m_rolodisk.put_back();
     write_data_files();

@@ -4,13 +4,14 @@
 
 #include <cstddef>
 
-#include "accountant/accountant.h"
 #include "calculator/calculator.h"
 #include "console/console.h"
 #include "notepad/notepad.h"
 #include "platform/platform.h"
 #include "rolodisk/rolodisk.h"
 #include "console/navigator.h"
+#include "model/accountant/book.h"
+#include "screens/accountant/book_screens.h"
 #include "shell/help.h"
 #include "shell/switchboard.h"
 #include "storage/storage.h"
@@ -31,7 +32,8 @@ public:
     storage::Storage& storage() { return m_storage; }
     Help& help() { return m_help; }
     Switchboard& switchboard() { return m_switchboard; }
-    accountant::Accountant& accountant() { return m_accountant; }
+    accountant::AppointmentBook& appointment_book() { return m_book; }
+    accountant::screens::BookScreens& appointments() { return m_appointments; }
     notepad::NotePad& notepad() { return m_notepad; }
     rolodisk::Rolodisk& rolodisk() { return m_rolodisk; }
     calculator::Calculator& calculator() { return m_calculator; }
@@ -54,7 +56,8 @@ private:
     Help m_help;
     Switchboard m_switchboard;
     console::ScreenContext m_screens;
-    accountant::Accountant m_accountant;
+    accountant::AppointmentBook m_book;
+    accountant::screens::BookScreens m_appointments;
     rolodisk::Rolodisk m_rolodisk;
     notepad::NotePad m_notepad;
     calculator::Calculator m_calculator;

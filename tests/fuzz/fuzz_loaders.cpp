@@ -49,14 +49,13 @@ void write_input(const char* name, const std::uint8_t* data, std::size_t size) {
 
 using kelm::shell::Organiser;
 
+// The month loaded and expanded, the viewed day taken out and returned, sorted and saved.
 void run_month(Organiser& o) {
-    o.accountant().viewed() = {15, 3, 1985};
+    o.appointments().viewed() = {15, 3, 1985};
     o.switchboard().set_today(kelm::calendar::pack_date(1985, 3, 20));
-    o.accountant().switch_loaded_month();
-    o.accountant().take_out_the_day();
-    o.accountant().return_the_day();
-    o.accountant().sort_by_date_and_time();
-    o.accountant().save_month_book();
+    o.appointments().start_up();
+    o.appointment_book().month.sort_by_date_and_time();
+    o.appointment_book().month.save(o.storage());
 }
 
 // Each kind of data file: its name, and what loads and shows it.
@@ -70,27 +69,27 @@ constexpr Target kTargets[] = {
     {"month", "MAR85.MON", run_month},
     {"perpetual", "PERPETS.MRT",
      [](Organiser& o) {
-         o.accountant().load_perpetual_file();
+         o.appointment_book().perpetuals.load(o.storage());
          run_month(o);
      }},
     {"notepad", "NOTES.NP",
      [](Organiser& o) {
          o.notepad().load_notepad();
-         o.console().set_current_module(console::Module::kNotePad);
+         o.console().set_current_module(kelm::console::Module::kNotePad);
          o.notepad().draw_window();
          o.notepad().save_notepad();
      }},
     {"cards", "ROLODISK.MRT",
      [](Organiser& o) {
          o.rolodisk().load_card_store();
-         o.console().set_current_module(console::Module::kRolodisk);
+         o.console().set_current_module(kelm::console::Module::kRolodisk);
          o.rolodisk().show_card_form();
          o.rolodisk().save_card_store();
      }},
     {"tape", "CALC.MRT",
      [](Organiser& o) {
          o.calculator().load_tape();
-         o.console().set_current_module(console::Module::kCalculator);
+         o.console().set_current_module(kelm::console::Module::kCalculator);
          o.calculator().draw_window();
          o.calculator().save_tape();
      }},

@@ -53,8 +53,8 @@ TEST(StartUp, EmptyAnswerTakesTheSystemDate) {
     s.platform().set_clock({1980, 6, 2, 9, 0, 0, 0});
     s.start_at_menu("");
     EXPECT_EQ(s.organiser().switchboard().today(), calendar::pack_date(1980, 6, 2));
-    EXPECT_EQ(s.organiser().accountant().viewed().year, 1984) << "a system date before 1983 views 1984";
-    EXPECT_EQ(s.organiser().accountant().viewed().month, 6);
+    EXPECT_EQ(s.organiser().appointments().viewed().year, 1984) << "a system date before 1983 views 1984";
+    EXPECT_EQ(s.organiser().appointments().viewed().month, 6);
     s.quit();
 }
 

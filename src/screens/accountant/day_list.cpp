@@ -1,0 +1,292 @@
+#include "screens/accountant/day_list.h"
+
+#include <algorithm>
+
+#include "calendar/fields.h"
+#include "platform/keys.h"
+
+namespace kelm::accountant::screens {
+
+namespace {
+
+constexpr int kRowsPerPage = 7;
+constexpr std::string_view kDayLegend = "F5-Add    F6-Chng   F7-Del    F8-List";
+
+}  // namespace
+
+void DayList::open() {
+    if (m_desk.selected_field < EntryForm::kTimeField) m_desk.selected_field = EntryForm::kTimeField;
+    m_desk.load_viewed_month();
+    m_desk.take_out_the_day();
+    draw();
+    ListPlace& place = m_desk.day_place;
+    const MonthBook::DayTable& day = m_desk.month.day();
+    for (;;) {
+        // A place left beyond the items (after a deletion) goes back a page.
+        while (place.top > 0 && place.top >= day.count()) {
+            place.top = std::max(0, place.top - kRowsPerPage);
+            place.row = 0;
+            draw();
+        }
+        if (place.row < 0) place.row = 0;
+        if (place.top + place.row >= day.count()) place.row = day.count() - place.top - 1;
+        draw_row(place.row, true);
+        m_desk.book.alarm.choose_next(day.records(), m_con.time_of_day());
+        m_con.clear_option_line();
+        m_con.print_string("Enter Option >> ");
+        const int k = m_con.read_key();
+        m_con.clear_option_line();
+        const Step step = act_on_key(k);
+        if (step == Step::kLeave) return;
+        if (step == Step::kRedraw) draw();
+    }
+}
+
+DayList::Step DayList::act_on_key(int k) {
+    ListPlace& place = m_desk.day_place;
+    const int count = m_desk.month.day().count();
+    int& field = m_desk.selected_field;
+    // Help is shown over the list, which stays open with its day out.
+    const auto leaving = console::leaving_key(k, console::Module::kAppointments,
+                                              console::book_screen(console::SubScreen::kCalendarFromDayList));
+    if (leaving && leaving->help) {
+        m_desk.ctx.navigator.show_help();
+        return Step::kRedraw;
+    }
+    if (leaving) {
+        m_desk.return_the_day();
+        m_desk.ctx.navigator.follow(*leaving);
+        return Step::kLeave;
+    }
+    switch (k) {
+    case '+': return step_day(+1);
+    case '-': return step_day(-1);
+    case key::kPgDn:
+        if (place.top + kRowsPerPage >= count) return Step::kStay;
+        place.top += kRowsPerPage;
+        place.row = 0;
+        return Step::kRedraw;
+    case key::kPgUp:
+        if (place.top == 0) return Step::kStay;
+        place.row = 0;
+        place.top = std::max(0, place.top - kRowsPerPage);
+        return Step::kRedraw;
+    case key::kTab: case key::kRight:
+        field = field >= EntryForm::kDescriptionField ? EntryForm::kTimeField : field + 1;
+        return Step::kStay;
+    case key::kLeft:
+        field = field <= EntryForm::kTimeField ? EntryForm::kDescriptionField : field - 1;
+        return Step::kStay;
+    case key::kDown: return move_cursor_down();
+    case key::kUp: return move_cursor_up();
+    case '*': complete_item(); return Step::kStay;
+    case key::kF5: add_item(); return Step::kRedraw;
+    case key::kF6: change_item(); return Step::kStay;
+    case key::kF7: delete_item(); return Step::kStay;
+    case key::kF8: daily_printout(); return Step::kRedraw;
+    default: return Step::kStay;
+    }
+}
+
+DayList::Step DayList::step_day(int delta) {
+    calendar::ViewedDate& viewed = m_desk.viewed;
+    m_desk.return_the_day();
+    const int day = viewed.day + delta;
+    if (day >= 1 && day <= calendar::month_length(viewed)) {
+        m_desk.day_place = {};
+        viewed.day = day;
+    } else {
+        m_desk.go(console::SubScreen::kMonthCalendar);
+    }
+    return Step::kLeave;
+}
+
+// Down: the next row, or the page scrolls by one item at its last row; after
+// the last item the cursor goes back to the page's first row.
+DayList::Step DayList::move_cursor_down() {
+    ListPlace& place = m_desk.day_place;
+    draw_row(place.row, false);
+    const bool another = place.top + place.row + 1 < m_desk.month.day().count();
+    if (!another) {
+        place.row = 0;
+        return Step::kStay;
+    }
+    if (place.row < kRowsPerPage - 1) {
+        ++place.row;
+        return Step::kStay;
+    }
+    ++place.top;
+    return Step::kRedraw;
+}
+
+// Up: the row above, or the page scrolls back by one item; on the first row of
+// the first page the cursor goes to the page's last item.
+DayList::Step DayList::move_cursor_up() {
+    ListPlace& place = m_desk.day_place;
+    draw_row(place.row, false);
+    if (place.row > 0) {
+        --place.row;
+        return Step::kStay;
+    }
+    if (place.top > 0) {
+        --place.top;
+        return Step::kRedraw;
+    }
+    place.row = kRowsPerPage - 1;
+    return Step::kStay;
+}
+
+void DayList::draw() {
+    m_con.new_page();
+    m_con.go_to_in_window(0, 0);
+    m_con.print_spaces((40 - static_cast<int>(calendar::viewed_weekday_name(m_desk.viewed).size()) - 16) / 2);
+    print_title();
+    m_con.print_string("\n  Time     $Amount$     O/A P/B");
+    m_con.set_legend_line2(kDayLegend);
+    m_desk.month.sort_day();
+    for (int row = 0; row < kRowsPerPage; ++row) draw_row(row, false);
+    m_con.show_legends(0);
+}
+
+// Tuesday, March 5, 1985
+void DayList::print_title() {
+    const calendar::ViewedDate& viewed = m_desk.viewed;
+    m_con.print_string(calendar::viewed_weekday_name(viewed));
+    m_con.print_comma();
+    m_con.print_string(calendar::month_name(viewed.month));
+    m_con.print_blank();
+    m_con.print_string(std::to_string(viewed.day));
+    m_con.print_comma();
+    m_con.print_string(std::to_string(viewed.year));
+}
+
+// One page row: its two window lines, cleared, and the item if there is one.
+void DayList::draw_row(int row, bool cursor) {
+    if (row < 0 || row >= kRowsPerPage) return;
+    const int line = 2 * row + 2;
+    m_con.clear_window_line(line);
+    m_con.clear_window_line(line + 1);
+    const MonthBook::DayTable& day = m_desk.month.day();
+    const int index = m_desk.day_place.top + row;
+    if (index < 0 || index >= day.count()) return;
+    const Record& r = day[index];
+    m_con.go_to_in_window(0, line);
+    print_item_columns(r, cursor);
+    m_con.go_to_in_window(10, line + 1);
+    if (cursor && m_desk.selected_field == EntryForm::kDescriptionField) m_con.highlight_on();
+    m_con.print_string(r.text());
+    m_con.highlight_off();
+}
+
+void DayList::print_item_columns(const Record& r, bool cursor) {
+    auto field = [&](int f) {
+        if (cursor && m_desk.selected_field == f) m_con.highlight_on();
+        else m_con.highlight_off();
+    };
+    field(EntryForm::kTimeField);
+    m_con.print_string(calendar::format_time(r.time));
+    field(EntryForm::kAmountField);
+    m_con.print_string(calendar::format_amount(r.amount));
+    m_con.put_character(r.has(kTaxable) ? 'T' : ' ');
+    m_con.highlight_off();
+    m_con.print_spaces(4);
+    field(EntryForm::kKindField);
+    if (r.status == kCompleted) m_con.print_string("***");
+    else m_con.print_string(r.has(kAppointment) ? "  A" : "  O");
+    m_con.highlight_off();
+    m_con.print_spaces(3);
+    field(EntryForm::kBusinessField);
+    m_con.put_character(r.has(kBusiness) ? 'B' : 'P');
+    m_con.highlight_off();
+}
+
+Record* DayList::item_under_cursor() {
+    const ListPlace& place = m_desk.day_place;
+    MonthBook::DayTable& day = m_desk.month.day();
+    const int index = place.top + place.row;
+    if (place.row < 0 || index < 0 || index >= day.count()) return nullptr;
+    return &day[index];
+}
+
+// An obligation is marked done on the viewed day; a carried-over one may tell
+// of a full month, so the prompt area is cleared after it.
+void DayList::complete_item() {
+    Record* item = item_under_cursor();
+    if (item == nullptr || item->has(kAppointment)) return;
+    const calendar::PackedDate day = m_desk.viewed_day();
+    const bool carried_over = item->date != day;
+    m_desk.month.complete(*item, day, m_desk);
+    if (carried_over) m_con.clear_prompt_area();
+}
+
+// Changes the selected field; the change of a perpetual instance is refused
+// when the month has no room for its replaced marker.
+void DayList::change_item() {
+    Record* item = item_under_cursor();
+    if (item == nullptr) return;
+    m_con.show_legends(6);
+    const Record before = *item;
+    if (!m_desk.month.can_change(before)) {
+        m_desk.show_full_month();
+    } else {
+        m_form.enter_field(*item, m_desk.selected_field);
+        m_desk.month.record_change(*item, before);
+    }
+    m_con.clear_prompt_area();
+    m_con.show_legends(0);
+}
+
+void DayList::delete_item() {
+    if (item_under_cursor() == nullptr) return;
+    m_con.show_legends(7);
+    m_con.clear_option_line();
+    m_con.print_string("Delete this item (Y/N) >> ");
+    if (m_con.read_key() != 'Y') {
+        m_con.show_legends(0);
+        return;
+    }
+    const ListPlace& place = m_desk.day_place;
+    m_desk.month.remove_from_day(place.top + place.row);
+    draw();
+}
+
+// A new item of the viewed day, unless the day or the month is full.
+void DayList::add_item() {
+    m_con.show_legends(5);
+    m_con.clear_prompt_area();
+    if (m_desk.month.day().full()) {
+        m_con.print_string("ERROR - too many appts for this day!\nDelete unnecessary appts.");
+        m_con.read_key();
+        return;
+    }
+    if (m_desk.month.full()) {
+        m_desk.show_full_month();
+        return;
+    }
+    Record r;
+    m_form.add_sequence(r);
+    r.date = m_desk.viewed_day();
+    r.status = kActive;
+    m_desk.month.day().append(r);
+}
+
+// The day's items on the printer, in the order shown.
+void DayList::daily_printout() {
+    m_con.show_legends(8);
+    m_con.clear_prompt_area();
+    m_con.print_string("Print Daily List (Y/N)? >> ");
+    if (m_con.read_key() != 'Y') return;
+    m_con.set_print_mode(true);
+    m_con.print_string("Appt/Oblig List for ");
+    print_title();
+    m_con.print_string("\r\n\n  Time     $Amount$     O/A P/B     Description");
+    for (const Record& r : m_desk.month.day().records()) {
+        m_con.print_string("\r\n");
+        print_item_columns(r, false);
+        m_con.print_spaces(5);
+        m_con.print_string(r.text());
+    }
+    m_con.end_listing();
+}
+
+}  // namespace kelm::accountant::screens

@@ -1,0 +1,55 @@
+// What the appointment book's screens share: the console, the files and the
+// way to other screens, the book's data, the viewed date, the field selected
+// in the lists and the places the lists were left at. It also shows the
+// book's notices in the prompt area.
+#pragma once
+
+#include "calendar/dates.h"
+#include "console/console.h"
+#include "console/navigator.h"
+#include "model/accountant/book.h"
+
+namespace kelm::accountant::screens {
+
+// Where a list screen stands: its top item and the cursor row.
+struct ListPlace {
+    int top = 0;
+    int row = 0;
+};
+
+class BookDesk : public BookNotices {
+public:
+    BookDesk(console::ScreenContext& context, AppointmentBook& data)
+        : ctx(context), con(context.console), book(data), month(data.month), perpetuals(data.perpetuals) {}
+
+    console::ScreenContext& ctx;
+    console::Console& con;
+    AppointmentBook& book;
+    MonthBook& month;
+    PerpetualTable& perpetuals;
+
+    calendar::ViewedDate viewed;
+    int selected_field = 1;  // 1 recurrence (perpetual list only), 2 time .. 6 description
+    ListPlace day_place;
+    ListPlace perpetual_place;
+
+    calendar::PackedDate viewed_day() const { return calendar::pack_viewed_date(viewed); }
+    calendar::PackedDate today() const { return ctx.navigator.today(); }
+    void go(console::SubScreen screen) { ctx.navigator.module_switch(console::book_screen(screen)); }
+
+    // Saves the loaded month when the viewed one is another, loads that, and
+    // makes the perpetual instances anew.
+    void switch_loaded_month();
+    // The viewed month loaded, so that an item is never written into another month's file.
+    void load_viewed_month();
+    void take_out_the_day();
+    // The alarm chooses again, then the day's items go back into the month.
+    void return_the_day();
+
+    void day_table_full() override;
+    void month_full_of_instances() override;
+    // The message of an add or change refused because the month is full.
+    void show_full_month();
+};
+
+}  // namespace kelm::accountant::screens

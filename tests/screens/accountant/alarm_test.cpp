@@ -1,0 +1,123 @@
+// The alarm on the screen: how it rings, stops and is dismissed while the
+// program waits for a key.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+
+#include "screen_fixture.h"
+
+namespace kelm::test {
+namespace {
+
+constexpr calendar::PackedDate march(int day) { return calendar::pack_date(1985, 3, day); }
+
+// The organiser running at the given clock with one month file for March 1985.
+class AlarmScreen : public ::testing::Test {
+protected:
+    void start(int hour, int minute, const std::vector<Record>& march_items, int columns = 80) {
+        s.write_readable_config(columns);
+        s.write_file("MAR85.MON", file_image(march_items));
+        s.platform().set_clock({1985, 3, 15, hour, minute, 0, 0});
+        s.start_at_menu("3/15/85");
+    }
+    std::string message() { return s.row(24); }
+    bool ringing() { return message().find("*** ALARM ***") != std::string::npos; }
+
+    Harness s;
+};
+
+TEST_F(AlarmScreen, RingsFromTenMinutesBeforeAndTheDismissingKeyIsThrownAway) {
+    start(10, 0, {item(march(15), 1430, "Dentist")});
+    ASSERT_EQ(s.organiser().appointment_book().alarm.item().time, 1430);
+    s.set_clock(14, 19);
+    EXPECT_FALSE(ringing()) << s.dump();
+    s.screen().take_bells();
+
+    s.set_clock(14, 20);
+    ASSERT_TRUE(ringing()) << s.dump();
+    EXPECT_EQ(s.text(0, 24, 51), "*** ALARM *** Appointment at  2:30P   : Dentist ***");
+    EXPECT_EQ(s.text(0, 23, 8), " 2:20P  ");
+    EXPECT_GE(s.screen().take_bells(), 1);
+    s.set_clock(14, 22);
+    ASSERT_TRUE(ringing());
+    EXPECT_EQ(s.text(0, 23, 8), " 2:22P  ") << "the clock goes on while the message repeats";
+
+    // F2 would open the Note Pad; it only silences the alarm.
+    s.press(key::kF2);
+    EXPECT_FALSE(ringing()) << s.dump();
+    EXPECT_EQ(s.organiser().console().current_module(), console::Module::kMenu);
+    EXPECT_EQ(s.text(0, 21, 28), "Select Function 1 thru 4 >> ") << s.dump();
+    EXPECT_EQ(s.text(0, 24, 40), "F1-TIME   F2-NOTES  F3-ROLDK  F4-CALC   ");
+    EXPECT_EQ(s.text(40, 24, 14), "ESC-Leave Kelm");
+    EXPECT_EQ(s.organiser().appointment_book().alarm.item().time, 1422);
+
+    s.set_clock(14, 25);
+    EXPECT_FALSE(ringing()) << "a dismissed alarm does not come back";
+    s.press(key::kF2);
+    EXPECT_EQ(s.organiser().console().current_module(), console::Module::kNotePad) << "keys reach the screens again";
+    s.quit();
+}
+
+TEST_F(AlarmScreen, StopsByItselfAtTheItemsTimeAndLeavesTheNextKeyAlone) {
+    start(14, 0, {item(march(15), 1430, "Dentist")});
+    s.set_clock(14, 29);
+    ASSERT_TRUE(ringing()) << s.dump();
+    EXPECT_EQ(s.text(0, 23, 8), " 2:29P  ");
+    s.set_clock(14, 30);
+    EXPECT_FALSE(ringing()) << s.dump();
+    EXPECT_EQ(s.text(0, 24, 40), "F1-TIME   F2-NOTES  F3-ROLDK  F4-CALC   ");
+    s.press(key::kF2);
+    EXPECT_EQ(s.organiser().console().current_module(), console::Module::kNotePad);
+    s.quit();
+}
+
+TEST_F(AlarmScreen, SameDescriptionAtNineAndFiveAfterRingsOnce) {
+    start(8, 0,
+          {item(march(15), 900, "Standup"), item(march(15), 905, "Standup"), item(march(15), 915, "Standup")});
+    s.set_clock(8, 50);
+    ASSERT_TRUE(ringing()) << s.dump();
+    EXPECT_NE(message().find(" 9:00A   : Standup"), std::string::npos) << message();
+    s.set_clock(9, 0);
+    EXPECT_FALSE(ringing());
+
+    // Using the day list chooses again: 9:05 is skipped, 9:15 is taken.
+    s.press(key::kF1);
+    s.press(key::kEnter);
+    s.press(key::kEnter);
+    EXPECT_EQ(s.organiser().appointment_book().alarm.item().time, 915);
+    s.set_clock(9, 2);
+    EXPECT_FALSE(ringing()) << "nothing rings for 9:05";
+    s.set_clock(9, 5);
+    ASSERT_TRUE(ringing()) << s.dump();
+    EXPECT_NE(message().find(" 9:15A   : Standup"), std::string::npos) << message();
+    s.press('x');
+    EXPECT_EQ(s.text(0, 18, 16), "Enter Option >> ") << "the day list still waits for its option";
+    EXPECT_EQ(s.text(40, 24, 10), "F5-Add    ") << "the screen's legends come back";
+    s.quit();
+}
+
+TEST_F(AlarmScreen, AHangUpWhileItRingsEndsTheRunAtOnce) {
+    start(14, 25, {item(march(15), 1430, "Dentist")});
+    ASSERT_TRUE(ringing()) << s.dump();
+    s.platform().hang_up();
+    // The run has to end while the clock still stands before the alarm's time.
+    auto ended = std::async(std::launch::async, [&] { s.settle(); });
+    const bool in_time = ended.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    if (!in_time) s.set_clock(14, 30);  // stops a ringing that ignored the hang-up, so that the test ends
+    ended.wait();
+    EXPECT_TRUE(in_time) << "the alarm rang on after the hang-up";
+    EXPECT_TRUE(s.finished());
+    EXPECT_EQ(s.exit_status(), 0);
+    EXPECT_TRUE(s.has_file("CALC.MRT")) << "the data files are saved";
+}
+
+TEST_F(AlarmScreen, NoClockAndNoAlarmAtFortyColumns) {
+    start(14, 0, {item(march(15), 1430, "Dentist")}, 40);
+    s.set_clock(14, 25);
+    for (int row = 0; row < 25; ++row) EXPECT_EQ(s.row(row).find("ALARM"), std::string::npos) << s.dump();
+    s.quit();
+}
+
+}  // namespace
+}  // namespace kelm::test

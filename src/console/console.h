@@ -38,10 +38,10 @@ public:
     void set_columns(int columns) { m_columns = columns; }
     Module current_module() const { return m_module; }
     void set_current_module(Module module) { m_module = module; }
-    std::uint8_t current_colour() const { return m_settings[DisplaySettings::kCurrentColour] & 0xFF; }
+    std::uint8_t current_colour() const { return m_settings.colour(DisplaySettings::kCurrentColour); }
     void set_current_colour(std::uint8_t colour) { m_settings[DisplaySettings::kCurrentColour] = colour; }
-    std::uint8_t frame_colour() const { return m_settings[DisplaySettings::kFrameColour] & 0xFF; }
-    std::uint8_t highlight_colour() const { return m_settings[DisplaySettings::kHighlightColour] & 0xFF; }
+    std::uint8_t frame_colour() const { return m_settings.frame_colour(); }
+    std::uint8_t highlight_colour() const { return m_settings.colour(DisplaySettings::kHighlightColour); }
     int selected_page() const { return m_page; }
     bool print_mode() const { return m_print_mode; }
     void set_print_mode(bool on);

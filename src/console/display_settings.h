@@ -26,10 +26,10 @@ struct DisplaySettings {
 
     constexpr std::uint16_t& operator[](int w) { return words[static_cast<std::size_t>(w)]; }
     constexpr std::uint16_t operator[](int w) const { return words[static_cast<std::size_t>(w)]; }
-    constexpr std::uint8_t module_colour(Module module) const {
-        return (*this)[kModuleColour0 + number_of(module)] & 0xFF;
-    }
-    constexpr std::uint8_t frame_colour() const { return (*this)[kFrameColour] & 0xFF; }
+    // A colour word's colour byte: its low byte.
+    constexpr std::uint8_t colour(int w) const { return static_cast<std::uint8_t>((*this)[w] & 0xFF); }
+    constexpr std::uint8_t module_colour(Module module) const { return colour(kModuleColour0 + number_of(module)); }
+    constexpr std::uint8_t frame_colour() const { return colour(kFrameColour); }
     bool operator==(const DisplaySettings&) const = default;
 
     Image image() const;

@@ -12,8 +12,8 @@ std::uint16_t word_at(std::span<const std::uint8_t> in, std::size_t at) {
 }
 
 void put_word(std::span<std::uint8_t> out, std::size_t at, std::uint16_t w) {
-    out[at] = w & 0xFF;
-    out[at + 1] = w >> 8;
+    out[at] = static_cast<std::uint8_t>(w & 0xFF);
+    out[at + 1] = static_cast<std::uint8_t>(w >> 8);
 }
 
 }  // namespace

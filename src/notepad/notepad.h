@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "notepad/buffer.h"
+#include "model/notepad/buffer.h"
 #include "rolodisk/rolodisk.h"
 #include "console/console.h"
 #include "console/navigator.h"

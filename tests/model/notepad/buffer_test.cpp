@@ -1,6 +1,6 @@
 // The notepad buffer: the text format, fetching and storing the edit line, the
 // capacity rules, and files that are too long, unterminated or random.
-#include "notepad/buffer.h"
+#include "model/notepad/buffer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "notepad/buffer.h"
+#include "model/notepad/buffer.h"
 
 #include <algorithm>
 #include <cstring>

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "rolodisk/card_form.h"
-#include "rolodisk/card_store.h"
+#include "model/rolodisk/card_form.h"
+#include "model/rolodisk/card_store.h"
 #include "console/console.h"
 #include "console/navigator.h"
 #include "storage/storage.h"

@@ -1,4 +1,4 @@
-#include "rolodisk/card_store.h"
+#include "model/rolodisk/card_store.h"
 
 #include <algorithm>
 #include <cstring>

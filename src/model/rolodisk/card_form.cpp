@@ -1,8 +1,8 @@
-#include "rolodisk/card_form.h"
+#include "model/rolodisk/card_form.h"
 
 #include <algorithm>
 
-#include "rolodisk/card_store.h"
+#include "model/rolodisk/card_store.h"
 
 namespace kelm::rolodisk {
 

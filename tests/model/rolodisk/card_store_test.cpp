@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <random>
 
-#include "rolodisk/card_form.h"
-#include "rolodisk/card_store.h"
+#include "model/rolodisk/card_form.h"
+#include "model/rolodisk/card_store.h"
 
 namespace kelm::rolodisk {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "calculator/machine.h"
+#include "model/calculator/machine.h"
 #include "console/console.h"
 #include "console/navigator.h"
 #include "storage/storage.h"

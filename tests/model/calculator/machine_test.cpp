@@ -1,6 +1,6 @@
 // The operator logic and the tape it writes: entries, pending operators,
 // totals, Clear and Tear, Enter, and the 976-byte rule.
-#include "calculator/machine.h"
+#include "model/calculator/machine.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The tape buffer: newest-first lines, the 976-byte rule, the file image, and
 // damaged CALC files taken without an overrun.
-#include "calculator/tape.h"
+#include "model/calculator/tape.h"
 
 #include <gtest/gtest.h>
 

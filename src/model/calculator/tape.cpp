@@ -1,4 +1,4 @@
-#include "calculator/tape.h"
+#include "model/calculator/tape.h"
 
 #include <algorithm>
 #include <cstring>

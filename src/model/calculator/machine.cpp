@@ -1,4 +1,4 @@
-#include "calculator/machine.h"
+#include "model/calculator/machine.h"
 
 namespace kelm::calculator {
 

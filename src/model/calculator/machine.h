@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "calculator/arithmetic.h"
-#include "calculator/tape.h"
+#include "model/calculator/arithmetic.h"
+#include "model/calculator/tape.h"
 
 namespace kelm::calculator {
 

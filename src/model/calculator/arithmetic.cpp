@@ -1,4 +1,4 @@
-#include "calculator/arithmetic.h"
+#include "model/calculator/arithmetic.h"
 
 namespace kelm::calculator {
 

@@ -1,6 +1,6 @@
 // Values in thousandths: parsing entries, multiplying and dividing with their
 // scaling, and formatting with the overflow limit.
-#include "calculator/arithmetic.h"
+#include "model/calculator/arithmetic.h"
 
 #include <gtest/gtest.h>
 

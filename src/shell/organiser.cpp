@@ -16,7 +16,8 @@ Organiser::Organiser(platform::Platform& platform)
       m_screens{m_console, m_storage, m_switchboard},
       m_accountant(m_screens),
       m_rolodisk(m_screens, kNotepadCapacity * 2 / 3),
-      m_notepad(m_screens, kNotepadCapacity, m_rolodisk.card_form()),
+      m_notepad(kNotepadCapacity),
+      m_notepad_editor(m_screens, m_notepad, m_rolodisk.card_form()),
       m_calculator(m_screens) {
     m_console.set_alarm_hook([this] { m_accountant.alarm_check(); });
 }
@@ -76,7 +77,7 @@ void Organiser::start_up() {
     m_console.print_string("\nPress I for introduction, or RETURN.");
     if (m_console.read_key() == 'I') m_help.show_introduction(m_notepad.capacity());
 
-    m_notepad.load_notepad();
+    m_notepad.load(m_storage);
     read_configuration(m_console, m_storage);
     calendar::ViewedDate& viewed = m_accountant.viewed();
     if (viewed.year < calendar::kFirstYear) viewed.year = 1984;
@@ -120,7 +121,7 @@ void Organiser::draw_module_windows() {
     m_console.dim_window();
     m_console.select_page(1);
     enter(Module::kNotePad);
-    m_notepad.draw_window();
+    m_notepad_editor.draw_window();
     m_console.dim_window();
     enter(Module::kRolodisk);
     m_rolodisk.show_card_form();
@@ -160,7 +161,7 @@ void Organiser::dispatch() {
     m_console.select_page(console::number_of(screen.module) >= 2 ? 1 : 0);
     switch (screen.module) {
     case Module::kAppointments: m_accountant.open(screen.sub); break;
-    case Module::kNotePad: m_notepad.open(); break;
+    case Module::kNotePad: m_notepad_editor.open(); break;
     case Module::kRolodisk: m_rolodisk.open(); break;
     case Module::kCalculator: m_calculator.open(); break;
     case Module::kMenu: break;
@@ -170,7 +171,7 @@ void Organiser::dispatch() {
 void Organiser::write_data_files() {
     m_accountant.write_perpetual_file();
     m_accountant.save_month_book();
-    m_notepad.save_notepad();
+    m_notepad.save(m_storage);
     m_rolodisk.save_card_store();
     m_calculator.save_tape();
 }

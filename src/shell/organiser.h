@@ -7,10 +7,11 @@
 #include "accountant/accountant.h"
 #include "calculator/calculator.h"
 #include "console/console.h"
-#include "notepad/notepad.h"
+#include "model/notepad/notepad.h"
 #include "platform/platform.h"
 #include "rolodisk/rolodisk.h"
 #include "console/navigator.h"
+#include "screens/notepad/editor.h"
 #include "shell/help.h"
 #include "shell/switchboard.h"
 #include "storage/storage.h"
@@ -32,7 +33,7 @@ public:
     Help& help() { return m_help; }
     Switchboard& switchboard() { return m_switchboard; }
     accountant::Accountant& accountant() { return m_accountant; }
-    notepad::NotePad& notepad() { return m_notepad; }
+    notepad::Notepad& notepad() { return m_notepad; }
     rolodisk::Rolodisk& rolodisk() { return m_rolodisk; }
     calculator::Calculator& calculator() { return m_calculator; }
 
@@ -56,7 +57,8 @@ private:
     console::ScreenContext m_screens;
     accountant::Accountant m_accountant;
     rolodisk::Rolodisk m_rolodisk;
-    notepad::NotePad m_notepad;
+    notepad::Notepad m_notepad;
+    notepad::screens::Editor m_notepad_editor;
     calculator::Calculator m_calculator;
 };
 

@@ -2,7 +2,7 @@
 // the keys of the editor, named notepads, a full notepad, and the saved file.
 #include <gtest/gtest.h>
 
-#include "notepad/notepad_fixture.h"
+#include "screens/notepad/notepad_fixture.h"
 
 namespace kelm::test {
 namespace {

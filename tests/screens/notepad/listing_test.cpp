@@ -2,7 +2,7 @@
 // a marked range, and the expanded print that joins lines into paragraphs.
 #include <gtest/gtest.h>
 
-#include "notepad/notepad_fixture.h"
+#include "screens/notepad/notepad_fixture.h"
 
 namespace kelm::test {
 namespace {

@@ -4,20 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "model/notepad/notepad_file.h"
 #include "support/harness.h"
 
 namespace kelm::test {
-
-// The file image of a notepad: each line and its NUL, the empty string, two bytes.
-inline std::vector<std::uint8_t> notepad_file(const std::vector<std::string>& lines) {
-    std::vector<std::uint8_t> file;
-    for (const std::string& line : lines) {
-        file.insert(file.end(), line.begin(), line.end());
-        file.push_back(0);
-    }
-    file.insert(file.end(), {0, 0, 0});
-    return file;
-}
 
 // Numbered lines "line01", "line02", ...
 inline std::vector<std::string> numbered_lines(int count) {
@@ -56,21 +46,7 @@ struct NotePadRun {
     }
     bool marked(int col, int r) { return s.attr(left() + col, r, page()) == kHighlight; }
     // The text lines of the notepad file after the program has ended.
-    std::vector<std::string> saved_lines(const std::string& name = "NOTES.NP") {
-        std::vector<std::uint8_t> file = s.read_file(name);
-        std::vector<std::string> lines;
-        std::string line;
-        for (std::uint8_t b : file) {
-            if (b != 0) {
-                line.push_back(static_cast<char>(b));
-                continue;
-            }
-            if (line.empty()) break;
-            lines.push_back(line);
-            line.clear();
-        }
-        return lines;
-    }
+    std::vector<std::string> saved_lines(const std::string& name = "NOTES.NP") { return notepad_lines(s.read_file(name)); }
 
     int columns;
     Harness s;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "console/display_settings.h"
 #include "model/notepad/notepad_file.h"
 #include "support/harness.h"
 
@@ -16,8 +17,9 @@ inline std::vector<std::string> numbered_lines(int count) {
     return lines;
 }
 
-inline constexpr std::uint8_t kHighlight = 0x0E;
-inline constexpr std::uint8_t kNotePadColour = 0x2F;
+inline constexpr std::uint8_t kHighlight =
+    console::readable_settings()[console::DisplaySettings::kHighlightColour] & 0xFF;
+inline constexpr std::uint8_t kNotePadColour = console::readable_settings().module_colour(console::Module::kNotePad);
 // Row 15 of the Note Pad window at 80 columns, where its messages appear.
 inline const std::string kFrameRow = std::string(25, '\xCD') + '\xCB' + std::string(14, '\xCD');
 

@@ -15,9 +15,10 @@ Organiser::Organiser(platform::Platform& platform)
       m_switchboard(m_console, m_help),
       m_screens{m_console, m_storage, m_switchboard},
       m_accountant(m_screens),
-      m_rolodisk(m_screens, kNotepadCapacity * 2 / 3),
+      m_card_file(kNotepadCapacity * 2 / 3),
+      m_card_screen(m_screens, m_card_file),
       m_notepad(kNotepadCapacity),
-      m_notepad_editor(m_screens, m_notepad, m_rolodisk.card_form()),
+      m_notepad_editor(m_screens, m_notepad, m_card_file.form()),
       m_calculator(m_screens) {
     m_console.set_alarm_hook([this] { m_accountant.alarm_check(); });
 }
@@ -67,7 +68,7 @@ void Organiser::start_up() {
     m_switchboard.reset_resume_states();
     m_console.set_current_module(console::Module::kMenu);
     m_calculator.load_tape();
-    m_rolodisk.load_card_store();
+    m_card_file.load(m_storage);
     m_accountant.load_perpetual_file();
 
     m_console.go_to_in_window(13, 24);
@@ -124,7 +125,7 @@ void Organiser::draw_module_windows() {
     m_notepad_editor.draw_window();
     m_console.dim_window();
     enter(Module::kRolodisk);
-    m_rolodisk.show_card_form();
+    m_card_screen.show_card_form();
     m_console.dim_window();
     enter(Module::kCalculator);
     m_calculator.draw_window();
@@ -162,7 +163,7 @@ void Organiser::dispatch() {
     switch (screen.module) {
     case Module::kAppointments: m_accountant.open(screen.sub); break;
     case Module::kNotePad: m_notepad_editor.open(); break;
-    case Module::kRolodisk: m_rolodisk.open(); break;
+    case Module::kRolodisk: m_card_screen.open(); break;
     case Module::kCalculator: m_calculator.open(); break;
     case Module::kMenu: break;
     }
@@ -172,7 +173,7 @@ void Organiser::write_data_files() {
     m_accountant.write_perpetual_file();
     m_accountant.save_month_book();
     m_notepad.save(m_storage);
-    m_rolodisk.save_card_store();
+    m_card_file.save(m_storage);
     m_calculator.save_tape();
 }
 
@@ -181,7 +182,7 @@ void Organiser::save_after_hangup() {
     m_console.highlight_off();
     m_accountant.put_back();
     m_notepad.put_back();
-    m_rolodisk.put_back();
+    m_card_file.put_back();
     write_data_files();
 }
 

@@ -8,10 +8,11 @@
 #include "calculator/calculator.h"
 #include "console/console.h"
 #include "model/notepad/notepad.h"
+#include "model/rolodisk/card_file.h"
 #include "platform/platform.h"
-#include "rolodisk/rolodisk.h"
 #include "console/navigator.h"
 #include "screens/notepad/editor.h"
+#include "screens/rolodisk/card_screen.h"
 #include "shell/help.h"
 #include "shell/switchboard.h"
 #include "storage/storage.h"
@@ -34,7 +35,7 @@ public:
     Switchboard& switchboard() { return m_switchboard; }
     accountant::Accountant& accountant() { return m_accountant; }
     notepad::Notepad& notepad() { return m_notepad; }
-    rolodisk::Rolodisk& rolodisk() { return m_rolodisk; }
+    rolodisk::CardFile& card_file() { return m_card_file; }
     calculator::Calculator& calculator() { return m_calculator; }
 
 private:
@@ -56,7 +57,8 @@ private:
     Switchboard m_switchboard;
     console::ScreenContext m_screens;
     accountant::Accountant m_accountant;
-    rolodisk::Rolodisk m_rolodisk;
+    rolodisk::CardFile m_card_file;
+    rolodisk::screens::CardScreen m_card_screen;
     notepad::Notepad m_notepad;
     notepad::screens::Editor m_notepad_editor;
     calculator::Calculator m_calculator;

@@ -1,16 +1,14 @@
 // The Rolodisk listings: every card, eight to a page with a heading, or the
 // shown card alone, printed through the console's print mode.
-#include "calendar/dates.h"
-#include "calendar/fields.h"
-#include "rolodisk/rolodisk.h"
+#include "screens/rolodisk/card_screen.h"
 
-namespace kelm::rolodisk {
+namespace kelm::rolodisk::screens {
 
 namespace {
 constexpr int kCardsPerPage = 8;
 }  // namespace
 
-void Rolodisk::listing() {
+void CardScreen::listing() {
     m_con.show_legends(8);
     prompt("Full or Partial List >> ");
     if (m_con.read_key() == 'F') {
@@ -27,11 +25,10 @@ void Rolodisk::listing() {
 }
 
 // The window follows the printing card by card.
-void Rolodisk::full_listing() {
+void CardScreen::full_listing() {
     int count = 0;
     int page = 0;
-    for (m_store.first(); !m_store.at_terminator(); m_store.step()) {
-        load_card_form();
+    for (m_cards.first(); !m_cards.store().at_terminator(); m_cards.step()) {
         show_card_form();
         m_con.set_print_mode(true);
         if (count++ % kCardsPerPage == 0) {
@@ -43,16 +40,16 @@ void Rolodisk::full_listing() {
         m_con.new_line();
         m_con.set_print_mode(false);
     }
-    m_store.first();
+    m_cards.first();
 }
 
-void Rolodisk::print_current_card() {
-    for (char c : m_store.current_text()) m_con.put_character(static_cast<std::uint8_t>(c));
+void CardScreen::print_current_card() {
+    for (char c : m_cards.store().current_text()) m_con.put_character(static_cast<std::uint8_t>(c));
 }
 
-void Rolodisk::print_heading(int page) {
+void CardScreen::print_heading(int page) {
     m_con.print_page_heading("The Kelm Rolodisk Listing\n  Printed on ", m_ctx.navigator.today(), page);
     m_con.print_string("\n\n");
 }
 
-}  // namespace kelm::rolodisk
+}  // namespace kelm::rolodisk::screens

@@ -9,7 +9,7 @@ namespace {
 
 constexpr int kWindowCol = 40;
 constexpr int kWindowRow = 16;
-constexpr std::uint8_t kHighlight = 0x0E;
+constexpr std::uint8_t kHighlight = console::readable_settings()[console::DisplaySettings::kHighlightColour] & 0xFF;
 constexpr std::uint8_t kRolodiskColour = console::readable_settings().module_colour(console::Module::kRolodisk);
 
 std::string card(std::string_view name) { return std::string(name) + "\n\n\n\n\n"; }

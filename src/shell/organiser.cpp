@@ -19,7 +19,7 @@ Organiser::Organiser(platform::Platform& platform)
       m_card_screen(m_screens, m_card_file),
       m_notepad(kNotepadCapacity),
       m_notepad_editor(m_screens, m_notepad, m_card_file.form()),
-      m_calculator(m_screens) {
+      m_calculator_screen(m_screens, m_adding_machine) {
     m_console.set_alarm_hook([this] { m_accountant.alarm_check(); });
 }
 
@@ -67,7 +67,7 @@ void Organiser::start_up() {
     m_help.show_startup_screen();
     m_switchboard.reset_resume_states();
     m_console.set_current_module(console::Module::kMenu);
-    m_calculator.load_tape();
+    m_adding_machine.load(m_storage);
     m_card_file.load(m_storage);
     m_accountant.load_perpetual_file();
 
@@ -128,7 +128,7 @@ void Organiser::draw_module_windows() {
     m_card_screen.show_card_form();
     m_console.dim_window();
     enter(Module::kCalculator);
-    m_calculator.draw_window();
+    m_calculator_screen.draw_window();
     m_console.dim_window();
 }
 
@@ -164,7 +164,7 @@ void Organiser::dispatch() {
     case Module::kAppointments: m_accountant.open(screen.sub); break;
     case Module::kNotePad: m_notepad_editor.open(); break;
     case Module::kRolodisk: m_card_screen.open(); break;
-    case Module::kCalculator: m_calculator.open(); break;
+    case Module::kCalculator: m_calculator_screen.open(); break;
     case Module::kMenu: break;
     }
 }
@@ -174,7 +174,7 @@ void Organiser::write_data_files() {
     m_accountant.save_month_book();
     m_notepad.save(m_storage);
     m_card_file.save(m_storage);
-    m_calculator.save_tape();
+    m_adding_machine.save(m_storage);
 }
 
 void Organiser::save_after_hangup() {

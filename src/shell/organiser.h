@@ -5,12 +5,13 @@
 #include <cstddef>
 
 #include "accountant/accountant.h"
-#include "calculator/calculator.h"
 #include "console/console.h"
+#include "model/calculator/machine.h"
 #include "model/notepad/notepad.h"
 #include "model/rolodisk/card_file.h"
 #include "platform/platform.h"
 #include "console/navigator.h"
+#include "screens/calculator/calculator_screen.h"
 #include "screens/notepad/editor.h"
 #include "screens/rolodisk/card_screen.h"
 #include "shell/help.h"
@@ -36,7 +37,7 @@ public:
     accountant::Accountant& accountant() { return m_accountant; }
     notepad::Notepad& notepad() { return m_notepad; }
     rolodisk::CardFile& card_file() { return m_card_file; }
-    calculator::Calculator& calculator() { return m_calculator; }
+    calculator::AddingMachine& adding_machine() { return m_adding_machine; }
 
 private:
     void start_up();
@@ -61,7 +62,8 @@ private:
     rolodisk::screens::CardScreen m_card_screen;
     notepad::Notepad m_notepad;
     notepad::screens::Editor m_notepad_editor;
-    calculator::Calculator m_calculator;
+    calculator::AddingMachine m_adding_machine;
+    calculator::screens::CalculatorScreen m_calculator_screen;
 };
 
 }  // namespace kelm::shell

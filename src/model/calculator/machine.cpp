@@ -1,6 +1,20 @@
 #include "model/calculator/machine.h"
 
+#include "storage/storage.h"
+
 namespace kelm::calculator {
+
+namespace {
+constexpr std::string_view kTapeFile = "CALC    MRT";
+}  // namespace
+
+void AddingMachine::load(storage::Storage& storage) {
+    m_tape.clear_buffer();
+    storage.load_file(kTapeFile, m_tape.buffer());
+    m_tape.take_loaded();
+}
+
+void AddingMachine::save(storage::Storage& storage) const { storage.save_file(kTapeFile, m_tape.file_image()); }
 
 void AddingMachine::add_tape_line(std::string_view line, LineKind kind) {
     if (m_line_hook) m_line_hook(line, kind);

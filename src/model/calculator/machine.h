@@ -1,6 +1,6 @@
-// The adding machine: the accumulator, the pending operator and the tape.
-// Every line goes through the line hook first (the screen shows it and
-// scrolls), then onto the head of the tape.
+// The adding machine: the accumulator, the pending operator and the tape,
+// which CALC.MRT keeps. Every line goes through the line hook first (the
+// screen shows it and scrolls), then onto the head of the tape.
 #pragma once
 
 #include <functional>
@@ -9,6 +9,8 @@
 
 #include "model/calculator/arithmetic.h"
 #include "model/calculator/tape.h"
+
+namespace kelm::storage { class Storage; }
 
 namespace kelm::calculator {
 
@@ -35,6 +37,12 @@ public:
     using LineHook = std::function<void(std::string_view line, LineKind kind)>;
 
     void set_line_hook(LineHook hook) { m_line_hook = std::move(hook); }
+
+    // Fills the tape from CALC.MRT: a missing file leaves the empty tape, a
+    // damaged one is cut to what fits.
+    void load(storage::Storage& storage);
+    // Writes the tape's file image; throws storage::SaveFailed.
+    void save(storage::Storage& storage) const;
 
     // Ends an entry: line is the entry's characters (possibly none) and the
     // operator's character. Loads or combines the entry, then makes the

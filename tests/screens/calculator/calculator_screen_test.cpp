@@ -78,7 +78,7 @@ TEST(CalculatorScreen, LinesGoThroughTheEntryRowAndScrollUp) {
     c.s.press({key::kF1, key::kF4});  // drawn afresh, the window looks the same
     EXPECT_EQ(c.row(0), " ------------ ");
     EXPECT_EQ(c.row(4), "           3+ ");
-    EXPECT_EQ(c.s.organiser().calculator().machine().accumulator(), 6000);
+    EXPECT_EQ(c.s.organiser().adding_machine().accumulator(), 6000);
 }
 
 TEST(CalculatorScreen, EntryEditing) {

@@ -1,10 +1,8 @@
-// The Calculator screen: five tape lines over the entry row and the caption,
-// the entry with its operator keys, and the tape printout.
-#include "calculator/calculator.h"
+#include "screens/calculator/calculator_screen.h"
 
 #include "platform/keys.h"
 
-namespace kelm::calculator {
+namespace kelm::calculator::screens {
 
 namespace {
 
@@ -33,9 +31,14 @@ std::optional<console::Leaving> leaving(int k) {
 
 }  // namespace
 
+CalculatorScreen::CalculatorScreen(console::ScreenContext& ctx, AddingMachine& machine)
+    : m_ctx(ctx), m_con(ctx.console), m_machine(machine) {
+    m_machine.set_line_hook([this](std::string_view line, LineKind kind) { show_new_line(line, kind); });
+}
+
 // Blanks the window, writes the caption and the five newest tape lines, the
 // newest on row 4, or the end line where the tape ends.
-void Calculator::draw_window() {
+void CalculatorScreen::draw_window() {
     for (int row = 0; row < 7; ++row) {
         m_con.go_to_in_window(0, row);
         m_con.blank_cells(kWindowWidth);
@@ -53,20 +56,20 @@ void Calculator::draw_window() {
 }
 
 // A tape line right-aligned in 13 columns, on the screen or on paper.
-void Calculator::put_tape_line(std::string_view line) {
+void CalculatorScreen::put_tape_line(std::string_view line) {
     line = line.substr(0, Tape::kLineLength);
     m_con.print_spaces(static_cast<int>(Tape::kLineLength - line.size()));
     for (char c : line) m_con.put_character(tape_glyph(static_cast<std::uint8_t>(c), m_con.print_mode()));
 }
 
 // A tape line in the window: right-aligned in 13 columns, then a blank.
-void Calculator::show_tape_line(std::string_view line) {
+void CalculatorScreen::show_tape_line(std::string_view line) {
     put_tape_line(line);
     m_con.print_blank();
 }
 
 // Shows a new tape line on the entry row, then scrolls it up into the tape window.
-void Calculator::show_new_line(std::string_view line, LineKind kind) {
+void CalculatorScreen::show_new_line(std::string_view line, LineKind kind) {
     if (kind != LineKind::kEntry) {
         m_con.go_to_in_window(0, kEntryRow);
         m_con.blank_cells(kWindowWidth);
@@ -76,7 +79,7 @@ void Calculator::show_new_line(std::string_view line, LineKind kind) {
     m_con.scroll_window(0, 0, kWindowWidth - 1, kEntryRow, true);
 }
 
-void Calculator::open() {
+void CalculatorScreen::open() {
     draw_window();
     m_con.set_num_lock(true);
     m_con.set_legend_line2(kLegend);
@@ -91,7 +94,7 @@ void Calculator::open() {
 }
 
 // The entry right-aligned to end in column 11 of the entry row.
-void Calculator::show_entry(std::string_view entry) {
+void CalculatorScreen::show_entry(std::string_view entry) {
     m_con.go_to_in_window(0, kEntryRow);
     m_con.blank_cells(kWindowWidth);
     m_con.print_spaces(static_cast<int>(12 - entry.size()));
@@ -100,7 +103,7 @@ void Calculator::show_entry(std::string_view entry) {
 
 // Reads digits and points until an operator key, C, T or a key that leaves
 // the screen; C and T are carried out here.
-Calculator::Entry Calculator::read_entry() {
+CalculatorScreen::Entry CalculatorScreen::read_entry() {
     std::string entry;
     for (;;) {
         show_entry(entry);
@@ -134,7 +137,7 @@ Calculator::Entry Calculator::read_entry() {
 }
 
 // F8: asks, then prints the tape from its torn-off end down to the newest line.
-void Calculator::print_tape() {
+void CalculatorScreen::print_tape() {
     m_con.show_legends(8);
     m_con.go_to_in_window(0, kEntryRow);
     m_con.blank_cells(kWindowWidth);
@@ -154,4 +157,4 @@ void Calculator::print_tape() {
     m_con.show_legends(0);
 }
 
-}  // namespace kelm::calculator
+}  // namespace kelm::calculator::screens

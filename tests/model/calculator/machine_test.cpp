@@ -1,11 +1,15 @@
 // The operator logic and the tape it writes: entries, pending operators,
-// totals, Clear and Tear, Enter, and the 976-byte rule.
+// totals, Clear and Tear, Enter, the 976-byte rule, and CALC.MRT.
 #include "model/calculator/machine.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "platform/files.h"
+#include "storage/storage.h"
+#include "support/temp_folder.h"
 
 namespace kelm::calculator {
 namespace {
@@ -110,6 +114,36 @@ TEST(CalculatorMachine, LineHookSeesEachLineBeforeTheTape) {
         {" ** CLEAR **", LineKind::kClear}};
     EXPECT_EQ(seen, expected);
     EXPECT_EQ(used_before, (std::vector<std::size_t>{0, 3, 17, 0, 12}));
+}
+
+// CALC.MRT through a storage over a folder of its own.
+class CalculatorTapeFile : public ::testing::Test {
+protected:
+    test::TempFolder folder;
+    platform::Files files{folder.path(), {}};
+    storage::Storage storage{files};
+};
+
+TEST_F(CalculatorTapeFile, SavedTapeLoadsInPlaceOfTheOneBefore) {
+    AddingMachine machine;
+    run(machine, "5+3=");
+    machine.save(storage);
+    const auto image = machine.tape().file_image();
+    EXPECT_EQ(folder.read_file("CALC.MRT"), std::vector<std::uint8_t>(image.begin(), image.end()));
+
+    AddingMachine next_run;
+    run(next_run, "7+T12+");
+    next_run.load(storage);
+    EXPECT_EQ(lines(next_run), lines(machine));
+}
+
+TEST_F(CalculatorTapeFile, NoFileLoadsAnEmptyTape) {
+    AddingMachine machine;
+    run(machine, "7+");
+    machine.load(storage);
+    EXPECT_TRUE(machine.tape().lines().empty());
+    machine.save(storage);
+    EXPECT_EQ(folder.read_file("CALC.MRT"), (std::vector<std::uint8_t>{26, 0}));
 }
 
 }  // namespace

@@ -24,7 +24,8 @@ inline constexpr std::uint8_t kNotePadColour = console::readable_settings().modu
 inline const std::string kFrameRow = std::string(25, '\xCD') + '\xCB' + std::string(14, '\xCD');
 
 struct NotePadRun {
-    explicit NotePadRun(const std::vector<std::string>& lines = {}, int columns = 80) : columns(columns) {
+    explicit NotePadRun(const std::vector<std::string>& lines = {}, int screen_columns = 80)
+        : columns(screen_columns) {
         s.write_readable_config(columns);
         if (!lines.empty()) s.write_file("NOTES.NP", notepad_file(lines));
     }

@@ -14,10 +14,12 @@ Organiser::Organiser(platform::Platform& platform)
       m_help(m_console, m_storage, m_switchboard),
       m_switchboard(m_console, m_help),
       m_screens{m_console, m_storage, m_switchboard},
+      m_notepad(kNotepadCapacity),
+      m_card_file(kNotepadCapacity * 2 / 3),
       m_appointments(m_screens, m_book),
-      m_rolodisk(m_screens, kNotepadCapacity * 2 / 3),
-      m_notepad(m_screens, kNotepadCapacity, m_rolodisk.card_form()),
-      m_calculator(m_screens) {
+      m_card_screen(m_screens, m_card_file),
+      m_notepad_editor(m_screens, m_notepad, m_card_file.form()),
+      m_calculator_screen(m_screens, m_adding_machine) {
     m_console.set_alarm_hook([this] { m_appointments.alarm_check(); });
 }
 
@@ -65,8 +67,8 @@ void Organiser::start_up() {
     m_help.show_startup_screen();
     m_switchboard.reset_resume_states();
     m_console.set_current_module(console::Module::kMenu);
-    m_calculator.load_tape();
-    m_rolodisk.load_card_store();
+    m_adding_machine.load(m_storage);
+    m_card_file.load(m_storage);
     m_book.perpetuals.load(m_storage);
 
     m_console.go_to_in_window(13, 24);
@@ -76,7 +78,7 @@ void Organiser::start_up() {
     m_console.print_string("\nPress I for introduction, or RETURN.");
     if (m_console.read_key() == 'I') m_help.show_introduction(m_notepad.capacity());
 
-    m_notepad.load_notepad();
+    m_notepad.load(m_storage);
     read_configuration(m_console, m_storage);
     calendar::ViewedDate& viewed = m_appointments.viewed();
     if (viewed.year < calendar::kFirstYear) viewed.year = 1984;
@@ -120,13 +122,13 @@ void Organiser::draw_module_windows() {
     m_console.dim_window();
     m_console.select_page(1);
     enter(Module::kNotePad);
-    m_notepad.draw_window();
+    m_notepad_editor.draw_window();
     m_console.dim_window();
     enter(Module::kRolodisk);
-    m_rolodisk.show_card_form();
+    m_card_screen.show_card_form();
     m_console.dim_window();
     enter(Module::kCalculator);
-    m_calculator.draw_window();
+    m_calculator_screen.draw_window();
     m_console.dim_window();
 }
 
@@ -160,9 +162,9 @@ void Organiser::dispatch() {
     m_console.select_page(console::number_of(screen.module) >= 2 ? 1 : 0);
     switch (screen.module) {
     case Module::kAppointments: m_appointments.open(screen.sub); break;
-    case Module::kNotePad: m_notepad.open(); break;
-    case Module::kRolodisk: m_rolodisk.open(); break;
-    case Module::kCalculator: m_calculator.open(); break;
+    case Module::kNotePad: m_notepad_editor.open(); break;
+    case Module::kRolodisk: m_card_screen.open(); break;
+    case Module::kCalculator: m_calculator_screen.open(); break;
     case Module::kMenu: break;
     }
 }
@@ -170,9 +172,9 @@ void Organiser::dispatch() {
 void Organiser::write_data_files() {
     m_book.perpetuals.save(m_storage);
     m_book.month.save(m_storage);
-    m_notepad.save_notepad();
-    m_rolodisk.save_card_store();
-    m_calculator.save_tape();
+    m_notepad.save(m_storage);
+    m_card_file.save(m_storage);
+    m_adding_machine.save(m_storage);
 }
 
 void Organiser::save_after_hangup() {
@@ -180,7 +182,7 @@ void Organiser::save_after_hangup() {
     m_console.highlight_off();
     m_appointments.put_back();
     m_notepad.put_back();
-    m_rolodisk.put_back();
+    m_card_file.put_back();
     write_data_files();
 }
 

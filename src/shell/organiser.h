@@ -1,17 +1,20 @@
-// The organiser: every subsystem's state for one run, the start-up sequence,
-// the function menu and main loop, and the exit sequence.
+// The organiser: every module's data and screens for one run, the start-up
+// sequence, the function menu and main loop, and the exit sequence.
 #pragma once
 
 #include <cstddef>
 
-#include "calculator/calculator.h"
 #include "console/console.h"
-#include "notepad/notepad.h"
-#include "platform/platform.h"
-#include "rolodisk/rolodisk.h"
 #include "console/navigator.h"
 #include "model/accountant/book.h"
+#include "model/calculator/machine.h"
+#include "model/notepad/notepad.h"
+#include "model/rolodisk/card_file.h"
+#include "platform/platform.h"
 #include "screens/accountant/book_screens.h"
+#include "screens/calculator/calculator_screen.h"
+#include "screens/notepad/editor.h"
+#include "screens/rolodisk/card_screen.h"
 #include "shell/help.h"
 #include "shell/switchboard.h"
 #include "storage/storage.h"
@@ -32,11 +35,18 @@ public:
     storage::Storage& storage() { return m_storage; }
     Help& help() { return m_help; }
     Switchboard& switchboard() { return m_switchboard; }
+
+    // --- the modules' data ------------------------------------------------------------
     accountant::AppointmentBook& appointment_book() { return m_book; }
+    notepad::Notepad& notepad() { return m_notepad; }
+    rolodisk::CardFile& card_file() { return m_card_file; }
+    calculator::AddingMachine& adding_machine() { return m_adding_machine; }
+
+    // --- their screens ----------------------------------------------------------------
     accountant::screens::BookScreens& appointments() { return m_appointments; }
-    notepad::NotePad& notepad() { return m_notepad; }
-    rolodisk::Rolodisk& rolodisk() { return m_rolodisk; }
-    calculator::Calculator& calculator() { return m_calculator; }
+    notepad::screens::Editor& notepad_editor() { return m_notepad_editor; }
+    rolodisk::screens::CardScreen& card_screen() { return m_card_screen; }
+    calculator::screens::CalculatorScreen& calculator_screen() { return m_calculator_screen; }
 
 private:
     void start_up();
@@ -56,11 +66,16 @@ private:
     Help m_help;
     Switchboard m_switchboard;
     console::ScreenContext m_screens;
+
     accountant::AppointmentBook m_book;
+    notepad::Notepad m_notepad;
+    rolodisk::CardFile m_card_file;
+    calculator::AddingMachine m_adding_machine;
+
     accountant::screens::BookScreens m_appointments;
-    rolodisk::Rolodisk m_rolodisk;
-    notepad::NotePad m_notepad;
-    calculator::Calculator m_calculator;
+    rolodisk::screens::CardScreen m_card_screen;
+    notepad::screens::Editor m_notepad_editor;
+    calculator::screens::CalculatorScreen m_calculator_screen;
 };
 
 }  // namespace kelm::shell

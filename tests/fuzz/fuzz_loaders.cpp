@@ -74,24 +74,24 @@ constexpr Target kTargets[] = {
      }},
     {"notepad", "NOTES.NP",
      [](Organiser& o) {
-         o.notepad().load_notepad();
+         o.notepad().load(o.storage());
          o.console().set_current_module(kelm::console::Module::kNotePad);
-         o.notepad().draw_window();
-         o.notepad().save_notepad();
+         o.notepad_editor().draw_window();
+         o.notepad().save(o.storage());
      }},
     {"cards", "ROLODISK.MRT",
      [](Organiser& o) {
-         o.rolodisk().load_card_store();
+         o.card_file().load(o.storage());
          o.console().set_current_module(kelm::console::Module::kRolodisk);
-         o.rolodisk().show_card_form();
-         o.rolodisk().save_card_store();
+         o.card_screen().show_card_form();
+         o.card_file().save(o.storage());
      }},
     {"tape", "CALC.MRT",
      [](Organiser& o) {
-         o.calculator().load_tape();
+         o.adding_machine().load(o.storage());
          o.console().set_current_module(kelm::console::Module::kCalculator);
-         o.calculator().draw_window();
-         o.calculator().save_tape();
+         o.calculator_screen().draw_window();
+         o.adding_machine().save(o.storage());
      }},
     {"config", "CONFIG.MRT", [](Organiser& o) { kelm::shell::read_configuration(o.console(), o.storage()); }},
     {"intro", "INTRO.MRT", [](Organiser& o) { o.help().show_introduction(Organiser::kNotepadCapacity); }},

@@ -61,21 +61,13 @@ DayList::Step DayList::act_on_key(int k) {
     switch (k) {
     case '+': return step_day(+1);
     case '-': return step_day(-1);
-    case key::kPgDn:
-        if (place.top + kRowsPerPage >= count) return Step::kStay;
-        place.top += kRowsPerPage;
-        place.row = 0;
-        return Step::kRedraw;
-    case key::kPgUp:
-        if (place.top == 0) return Step::kStay;
-        place.row = 0;
-        place.top = std::max(0, place.top - kRowsPerPage);
-        return Step::kRedraw;
+    case key::kPgDn: return place.page_down(count, kRowsPerPage) ? Step::kRedraw : Step::kStay;
+    case key::kPgUp: return place.page_up(kRowsPerPage) ? Step::kRedraw : Step::kStay;
     case key::kTab: case key::kRight:
-        field = field >= EntryForm::kDescriptionField ? EntryForm::kTimeField : field + 1;
+        field = next_field(field, EntryForm::kTimeField, EntryForm::kDescriptionField);
         return Step::kStay;
     case key::kLeft:
-        field = field <= EntryForm::kTimeField ? EntryForm::kDescriptionField : field - 1;
+        field = previous_field(field, EntryForm::kTimeField, EntryForm::kDescriptionField);
         return Step::kStay;
     case key::kDown: return move_cursor_down();
     case key::kUp: return move_cursor_up();

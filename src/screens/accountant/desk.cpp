@@ -1,5 +1,7 @@
 #include "screens/accountant/desk.h"
 
+#include <algorithm>
+
 namespace kelm::accountant::screens {
 
 namespace {
@@ -14,6 +16,20 @@ void show_message(console::Console& con, std::string_view first, std::string_vie
 }
 
 }  // namespace
+
+bool ListPlace::page_down(int count, int page_rows) {
+    if (top + page_rows >= count) return false;
+    top += page_rows;
+    row = 0;
+    return true;
+}
+
+bool ListPlace::page_up(int page_rows) {
+    if (top == 0) return false;
+    row = 0;
+    top = std::max(0, top - page_rows);
+    return true;
+}
 
 void BookDesk::switch_loaded_month() { month.switch_to(ctx.storage, viewed.year, viewed.month, perpetuals, *this); }
 

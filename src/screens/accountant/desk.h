@@ -15,7 +15,16 @@ namespace kelm::accountant::screens {
 struct ListPlace {
     int top = 0;
     int row = 0;
+
+    // PgDn and PgUp: a page on or back, the cursor on its first row; false
+    // when there is no page to go to.
+    bool page_down(int count, int page_rows);
+    bool page_up(int page_rows);
 };
+
+// Tab, Right and Left: the selected field one on or back, wrapping within first..last.
+constexpr int next_field(int field, int first, int last) { return field >= last ? first : field + 1; }
+constexpr int previous_field(int field, int first, int last) { return field <= first ? last : field - 1; }
 
 class BookDesk : public BookNotices {
 public:

@@ -155,21 +155,13 @@ PerpetualList::Step PerpetualList::act_on_key(int k) {
         return Step::kLeave;
     }
     switch (k) {
-    case key::kPgDn:
-        if (place.top + kPageRows >= count) return Step::kStay;
-        place.top += kPageRows;
-        place.row = 0;
-        return Step::kRedraw;
-    case key::kPgUp:
-        if (place.top == 0) return Step::kStay;
-        place.row = 0;
-        place.top = std::max(0, place.top - kPageRows);
-        return Step::kRedraw;
+    case key::kPgDn: return place.page_down(count, kPageRows) ? Step::kRedraw : Step::kStay;
+    case key::kPgUp: return place.page_up(kPageRows) ? Step::kRedraw : Step::kStay;
     case key::kTab: case key::kRight:
-        field = field >= EntryForm::kDescriptionField ? EntryForm::kRecurrenceField : field + 1;
+        field = next_field(field, EntryForm::kRecurrenceField, EntryForm::kDescriptionField);
         return Step::kStay;
     case key::kLeft:
-        field = field <= EntryForm::kRecurrenceField ? EntryForm::kDescriptionField : field - 1;
+        field = previous_field(field, EntryForm::kRecurrenceField, EntryForm::kDescriptionField);
         return Step::kStay;
     case key::kDown: return move_cursor_down();
     case key::kUp: return move_cursor_up();

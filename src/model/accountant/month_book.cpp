@@ -56,8 +56,8 @@ void MonthBook::save(storage::Storage& storage) {
 
 void MonthBook::expand(const PerpetualTable& perpetuals, BookNotices& notices) {
     compact();
-    const int year = m_key / 16;
-    const int month = m_key % 16;
+    const int year = year_of_key(m_key);
+    const int month = month_of_key(m_key);
     for (const Record& r : perpetuals.records())
         for (int day : occurrence_days(r.date, year, month)) add_instance(r, calendar::pack_date(year, month, day), notices);
 }

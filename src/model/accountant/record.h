@@ -46,6 +46,8 @@ struct Record {
 // The month key names a month of a year, such as the loaded one.
 constexpr int month_key(int year, int month) { return year * 16 + month; }
 constexpr int month_key_of(calendar::PackedDate d) { return month_key(calendar::year_of(d), calendar::month_of(d)); }
+constexpr int year_of_key(int key) { return key / 16; }
+constexpr int month_of_key(int key) { return key % 16; }
 
 // The month book's order, and the reports': by date, then by time. In the
 // perpetual table the date word holds the recurrence code, so the same order

@@ -72,6 +72,8 @@ TEST(RecordOrders, DateThenTimeAndTimeThenDate) {
     EXPECT_TRUE(accountant::before_by_time_and_date(carried, late_day_early_time)) << "earlier day first at one time";
     EXPECT_EQ(accountant::month_key(1985, 3), 1985 * 16 + 3);
     EXPECT_EQ(accountant::month_key_of(calendar::pack_date(2099, 12, 31)), accountant::month_key(2099, 12));
+    EXPECT_EQ(accountant::year_of_key(accountant::month_key(2099, 12)), 2099);
+    EXPECT_EQ(accountant::month_of_key(accountant::month_key(1983, 1)), 1);
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ using console::DisplaySettings;
 namespace {
 
 constexpr std::array<const char*, 16> kColourNames = {
-    "black",     "blue",       "green",       "cyan",       "red",      "magenta",       "brown",  "light gray",
+    "black",     "blue",       "green",       "cyan",       "red",       "magenta",       "brown",  "light gray",
     "dark gray", "light blue", "light green", "light cyan", "light red", "light magenta", "yellow", "white"};
 
 constexpr const char* kUsage =
@@ -72,8 +72,10 @@ std::optional<int> colour_number(const std::string& name) {
 }
 
 std::optional<std::uint8_t> parse_hex_colour(std::string s) {
-    if (s.starts_with("0x")) s.erase(0, 2);
-    else if (s.size() > 1 && s.back() == 'h') s.pop_back();
+    if (s.starts_with("0x"))
+        s.erase(0, 2);
+    else if (s.size() > 1 && s.back() == 'h')
+        s.pop_back();
     if (s.empty() || s.size() > 2 || !std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isxdigit(c); }))
         return std::nullopt;
     return static_cast<std::uint8_t>(std::stoi(s, nullptr, 16));
@@ -122,9 +124,7 @@ const Setting* find_setting(std::string_view name) {
 std::optional<std::string> apply_setting(const Setting& setting, const std::string& raw, DisplaySettings& words) {
     const std::string value = lower(raw);
     const std::string option = std::string("--") + setting.name;
-    auto bad = [&](const std::string& expected) {
-        return option + ": '" + raw + "' is not " + expected;
-    };
+    auto bad = [&](const std::string& expected) { return option + ": '" + raw + "' is not " + expected; };
     switch (setting.kind) {
     case Kind::kColour: {
         const std::optional<std::uint8_t> colour = parse_colour(raw);
@@ -145,15 +145,22 @@ std::optional<std::string> apply_setting(const Setting& setting, const std::stri
         return std::nullopt;
     }
     case Kind::kDefaultKind:
-        if (value == "ask") words[setting.word] = 0;
-        else if (value == "appointment") words[setting.word] = 'A';
-        else if (value == "obligation") words[setting.word] = 'O';
-        else return bad("ask, appointment or obligation");
+        if (value == "ask")
+            words[setting.word] = 0;
+        else if (value == "appointment")
+            words[setting.word] = 'A';
+        else if (value == "obligation")
+            words[setting.word] = 'O';
+        else
+            return bad("ask, appointment or obligation");
         return std::nullopt;
     case Kind::kAmount:
-        if (value == "ask") words[setting.word] = 0;
-        else if (value == "skip") words[setting.word] = 1;
-        else return bad("ask or skip");
+        if (value == "ask")
+            words[setting.word] = 0;
+        else if (value == "skip")
+            words[setting.word] = 1;
+        else
+            return bad("ask or skip");
         return std::nullopt;
     }
     return std::nullopt;
@@ -256,8 +263,9 @@ std::string describe_config(std::span<const std::uint8_t> bytes) {
         << (words[DisplaySettings::kNumLockSwitch] ? "switched on in the Calculator" : "left off")
         << "\nNew day-list items:  ";
     const std::uint16_t kind = words[DisplaySettings::kDefaultKind];
-    out << (kind == 0 ? "asked whether obligation or appointment"
-                      : kind == 'A' ? "appointments, without asking" : "obligations, without asking")
+    out << (kind == 0     ? "asked whether obligation or appointment"
+            : kind == 'A' ? "appointments, without asking"
+                          : "obligations, without asking")
         << "\nTheir amount:        " << (words[DisplaySettings::kAmountSwitch] ? "not asked" : "asked");
     const struct {
         const char* label;
@@ -310,9 +318,12 @@ int run_config_tool(const std::vector<std::string>& args, std::ostream& out, std
             if (i + 1 >= args.size()) return usage_error("--" + name + " needs a value");
             value = args[++i];
         }
-        if (name == "output") output = *value;
-        else if (name == "from") from = *value;
-        else settings.emplace_back(setting, *value);
+        if (name == "output")
+            output = *value;
+        else if (name == "from")
+            from = *value;
+        else
+            settings.emplace_back(setting, *value);
     }
     if (show_path) {
         if (output || from || !settings.empty()) return usage_error("--show takes no settings");

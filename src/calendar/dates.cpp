@@ -9,6 +9,7 @@ namespace kelm::calendar {
 
 namespace {
 
+// clang-format off
 constexpr std::array<std::string_view, 13> kMonthNames = {
     "", "January", "February", "March", "April", "May", "June",
     "July", "August", "September", "October", "November", "December"};
@@ -16,12 +17,11 @@ constexpr std::array<std::string_view, 7> kWeekdayNames = {
     "Saturday", "Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday"};
 constexpr std::array<std::string_view, 7> kWeekdayAbbreviations = {
     " Sun", " Mon", "Tues", " Wed", "Thur", " Fri", " Sat"};
+// clang-format on
 // Days before each month in a common year, as far as they matter modulo 7.
 constexpr std::array<int, 13> kMonthOffsets = {0, 0, 3, 3, 6, 8, 11, 13, 16, 19, 21, 24, 26};
 
-std::size_t find_separator(std::string_view text, std::size_t from) {
-    return text.find_first_of("/-", from);
-}
+std::size_t find_separator(std::string_view text, std::size_t from) { return text.find_first_of("/-", from); }
 
 }  // namespace
 
@@ -35,7 +35,10 @@ void set_viewed_date(ViewedDate& v, PackedDate d) {
 
 int month_length(int year, int month) {
     switch (month) {
-    case 4: case 6: case 9: case 11: return 30;
+    case 4:
+    case 6:
+    case 9:
+    case 11: return 30;
     case 2: return year % 4 == 0 ? 29 : 28;
     default: return 31;
     }

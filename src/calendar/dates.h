@@ -7,7 +7,9 @@
 #include <string>
 #include <string_view>
 
-namespace kelm::platform { struct DateTime; }
+namespace kelm::platform {
+struct DateTime;
+}
 
 namespace kelm::calendar {
 

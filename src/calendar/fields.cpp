@@ -59,8 +59,10 @@ int parse_amount(std::string_view typed, Amount& a) {
     std::string text;
     int taxable = 0;
     for (char c : typed) {
-        if (c == 'T' || c == 't') taxable = 2;
-        else text.push_back(c);
+        if (c == 'T' || c == 't')
+            taxable = 2;
+        else
+            text.push_back(c);
     }
     if (text.empty()) text = "0.00";
     if (std::size_t point = text.find('.'); point != std::string::npos) {

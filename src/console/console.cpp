@@ -320,8 +320,6 @@ void Console::idle_tick() {
     set_cursor(saved);
 }
 
-void Console::set_num_lock(bool on) {
-    m_platform.set_num_lock(on && m_settings[DisplaySettings::kNumLockSwitch] != 0);
-}
+void Console::set_num_lock(bool on) { m_platform.set_num_lock(on && m_settings[DisplaySettings::kNumLockSwitch] != 0); }
 
 }  // namespace kelm::console

@@ -14,8 +14,16 @@ namespace kelm::console {
 
 struct DisplaySettings {
     enum Word {
-        kCurrentColour, kFrameColour, kHighlightColour, kColumnCount, kNumLockSwitch,
-        kDefaultKind, kAmountSwitch, kModuleColour0, kDimmingSwitch = 12, kWordCount = 13
+        kCurrentColour,
+        kFrameColour,
+        kHighlightColour,
+        kColumnCount,
+        kNumLockSwitch,
+        kDefaultKind,
+        kAmountSwitch,
+        kModuleColour0,
+        kDimmingSwitch = 12,
+        kWordCount = 13
     };
     static constexpr std::size_t kImageSize = 2 * kWordCount;
     using Words = std::array<std::uint16_t, kWordCount>;

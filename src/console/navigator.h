@@ -6,7 +6,9 @@
 #include "calendar/dates.h"
 #include "console/screen_code.h"
 
-namespace kelm::storage { class Storage; }
+namespace kelm::storage {
+class Storage;
+}
 
 namespace kelm::console {
 
@@ -26,8 +28,10 @@ public:
 
     // Goes where a leaving key leads.
     void follow(const Leaving& leaving) {
-        if (leaving.help) show_help();
-        else module_switch(leaving.target);
+        if (leaving.help)
+            show_help();
+        else
+            module_switch(leaving.target);
     }
 };
 

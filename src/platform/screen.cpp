@@ -93,7 +93,9 @@ void TextScreen::teletype(std::uint8_t ch) {
     };
     switch (ch) {
     case 7: ++m_bells; break;
-    case 8: if (pos.col > 0) --pos.col; break;
+    case 8:
+        if (pos.col > 0) --pos.col;
+        break;
     case 10: line_feed(); break;
     case 13: pos.col = 0; break;
     default:

@@ -9,11 +9,11 @@
 
 #include <cerrno>
 #include <chrono>
+#include <clocale>
 #include <csignal>
 #include <cstdlib>
-#include <clocale>
-#include <ctime>
 #include <cstring>
+#include <ctime>
 #include <cwchar>
 
 #include <ncursesw/curses.h>
@@ -32,9 +32,12 @@ int g_wake_pipe[2] = {-1, -1};
 
 void on_signal(int sig) {
     const int saved = errno;
-    if (sig == SIGCONT) g_continued = 1;
-    else if (sig == SIGWINCH) g_resized = 1;
-    else g_hangup = 1;
+    if (sig == SIGCONT)
+        g_continued = 1;
+    else if (sig == SIGWINCH)
+        g_resized = 1;
+    else
+        g_hangup = 1;
     if (g_wake_pipe[1] >= 0) {
         const char byte = 0;
         [[maybe_unused]] ssize_t n = ::write(g_wake_pipe[1], &byte, 1);
@@ -61,8 +64,8 @@ void drain_wake_pipe() {
 }
 
 // Colour adapter order (blue = 1, red = 4) to curses order (red = 1, blue = 4).
-constexpr std::array<short, 8> kCursesColour = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
-                                                COLOR_RED, COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+constexpr std::array<short, 8> kCursesColour = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                                                COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
 struct DefinedKey {
     const char* sequence;
@@ -71,6 +74,7 @@ struct DefinedKey {
 
 // Keypad keys in application mode, and Alt+digit for the function keys that
 // desktop terminals keep for themselves.
+// clang-format off
 constexpr DefinedKey kDefinedKeys[] = {
     {"\033Op", '0'}, {"\033Oq", '1'}, {"\033Or", '2'}, {"\033Os", '3'}, {"\033Ot", '4'},
     {"\033Ou", '5'}, {"\033Ov", '6'}, {"\033Ow", '7'}, {"\033Ox", '8'}, {"\033Oy", '9'},
@@ -80,18 +84,23 @@ constexpr DefinedKey kDefinedKeys[] = {
     {"\0335", key::kF5}, {"\0336", key::kF6}, {"\0337", key::kF7}, {"\0338", key::kF8},
     {"\0339", key::kF9}, {"\0330", key::kF10},
 };
+// clang-format on
 
 int curses_key_code(int code) {
     if (code >= KEY_F(1) && code <= KEY_F(10)) return key::kF1 + code - KEY_F(1);
     switch (code) {
-    case KEY_HOME: case KEY_A1: return key::kHome;
+    case KEY_HOME:
+    case KEY_A1: return key::kHome;
     case KEY_UP: return key::kUp;
-    case KEY_PPAGE: case KEY_A3: return key::kPgUp;
+    case KEY_PPAGE:
+    case KEY_A3: return key::kPgUp;
     case KEY_LEFT: return key::kLeft;
     case KEY_RIGHT: return key::kRight;
-    case KEY_END: case KEY_C1: return key::kEnd;
+    case KEY_END:
+    case KEY_C1: return key::kEnd;
     case KEY_DOWN: return key::kDown;
-    case KEY_NPAGE: case KEY_C3: return key::kPgDn;
+    case KEY_NPAGE:
+    case KEY_C3: return key::kPgDn;
     case KEY_IC: return key::kIns;
     case KEY_DC: return key::kDel;
     case KEY_BACKSPACE: return key::kBackspace;
@@ -267,8 +276,10 @@ void TerminalPlatform::draw() {
     const int columns = m_screen.columns();
     if (columns != m_drawn_columns) m_full_redraw = true;
     const bool full = m_full_redraw;
-    if (full) start_full_redraw();
-    else if (m_screen.version() == m_drawn_version) return;
+    if (full)
+        start_full_redraw();
+    else if (m_screen.version() == m_drawn_version)
+        return;
     const int page = m_screen.shown_page();
     for (int row = 0; row < TextScreen::kRows; ++row) {
         for (int col = 0; col < columns; ++col) {
@@ -382,7 +393,8 @@ std::optional<int> TerminalPlatform::poll_key(int timeout_ms) {
         if (timeout_ms == 0) return std::nullopt;
         int wait = -1;
         if (timeout_ms > 0) {
-            wait = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
+            wait = static_cast<int>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
             if (wait <= 0) return std::nullopt;
         }
         wait_for_input(wait);
@@ -396,7 +408,12 @@ DateTime TerminalPlatform::now() {
     clock_gettime(CLOCK_REALTIME, &ts);
     std::tm tm{};
     localtime_r(&ts.tv_sec, &tm);
-    return DateTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
+    return DateTime{tm.tm_year + 1900,
+                    tm.tm_mon + 1,
+                    tm.tm_mday,
+                    tm.tm_hour,
+                    tm.tm_min,
+                    tm.tm_sec,
                     static_cast<int>(ts.tv_nsec / 1000000)};
 }
 

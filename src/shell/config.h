@@ -2,8 +2,12 @@
 // the column count, dimming and the video mode.
 #pragma once
 
-namespace kelm::console { class Console; }
-namespace kelm::storage { class Storage; }
+namespace kelm::console {
+class Console;
+}
+namespace kelm::storage {
+class Storage;
+}
 
 namespace kelm::shell {
 

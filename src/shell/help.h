@@ -11,8 +11,12 @@
 
 #include "console/screen_code.h"
 
-namespace kelm::console { class Console; }
-namespace kelm::storage { class Storage; }
+namespace kelm::console {
+class Console;
+}
+namespace kelm::storage {
+class Storage;
+}
 
 namespace kelm::shell {
 

@@ -9,7 +9,9 @@
 #include <string>
 #include <string_view>
 
-namespace kelm::platform { class Files; }
+namespace kelm::platform {
+class Files;
+}
 
 namespace kelm::storage {
 

@@ -59,7 +59,8 @@ void MonthBook::expand(const PerpetualTable& perpetuals, BookNotices& notices) {
     const int year = year_of_key(m_key);
     const int month = month_of_key(m_key);
     for (const Record& r : perpetuals.records())
-        for (int day : occurrence_days(r.date, year, month)) add_instance(r, calendar::pack_date(year, month, day), notices);
+        for (int day : occurrence_days(r.date, year, month))
+            add_instance(r, calendar::pack_date(year, month, day), notices);
 }
 
 // The book-full notice comes only for an instance that would otherwise be

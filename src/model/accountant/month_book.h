@@ -11,7 +11,9 @@
 #include "model/accountant/perpetuals.h"
 #include "model/accountant/record.h"
 
-namespace kelm::storage { class Storage; }
+namespace kelm::storage {
+class Storage;
+}
 
 namespace kelm::accountant {
 

@@ -38,9 +38,7 @@ std::vector<int> occurrence_days(std::uint16_t code, int year, int month) {
         for (int day = first; day <= length; day += 7) add_day(day);
         break;
     }
-    case Recurrence::kMonthly:
-        add_day(day_of_month_of(code));
-        break;
+    case Recurrence::kMonthly: add_day(day_of_month_of(code)); break;
     case Recurrence::kQuarterly: {
         const int q = quarter_day_of(code);
         if (q < 1 || q > 92) break;

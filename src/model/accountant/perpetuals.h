@@ -7,7 +7,9 @@
 
 #include "model/accountant/record.h"
 
-namespace kelm::storage { class Storage; }
+namespace kelm::storage {
+class Storage;
+}
 
 namespace kelm::accountant {
 

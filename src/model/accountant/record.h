@@ -71,7 +71,9 @@ enum class Recurrence : std::uint8_t { kDaily = 1, kWeekly = 2, kMonthly = 3, kQ
 constexpr std::uint16_t recurrence_code(Recurrence kind, int day) {
     return static_cast<std::uint16_t>(static_cast<int>(kind) << 9 | day);
 }
-constexpr std::uint16_t annual_code(int month, int day) { return recurrence_code(Recurrence::kAnnual, month << 5 | day); }
+constexpr std::uint16_t annual_code(int month, int day) {
+    return recurrence_code(Recurrence::kAnnual, month << 5 | day);
+}
 // The kind of a code; a damaged file may hold a value that names none.
 constexpr Recurrence recurrence_of(std::uint16_t code) { return static_cast<Recurrence>(code >> 9); }
 constexpr int weekday_of(std::uint16_t code) { return code & 7; }

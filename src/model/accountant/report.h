@@ -7,10 +7,10 @@
 namespace kelm::accountant {
 
 struct ReportFilter {
-    int kind = 3;      // 1 appointments, 2 obligations, 3 both
-    int status = 3;    // 1 active, 2 completed, 3 both
-    int business = 3;  // 1 business, 2 personal, 3 both
-    int tax = 3;       // 1 non-taxable, 2 taxable, 3 both
+    int kind = 3;       // 1 appointments, 2 obligations, 3 both
+    int status = 3;     // 1 active, 2 completed, 3 both
+    int business = 3;   // 1 business, 2 personal, 3 both
+    int tax = 3;        // 1 non-taxable, 2 taxable, 3 both
     int first_day = 0;  // 0: not given
     int last_day = 0;
     bool print = false;

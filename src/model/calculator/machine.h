@@ -10,7 +10,9 @@
 #include "model/calculator/arithmetic.h"
 #include "model/calculator/tape.h"
 
-namespace kelm::storage { class Storage; }
+namespace kelm::storage {
+class Storage;
+}
 
 namespace kelm::calculator {
 

@@ -60,8 +60,8 @@ std::vector<std::string_view> Tape::lines() const {
     std::vector<std::string_view> lines;
     const char* text = reinterpret_cast<const char*>(m_bytes.data());
     for (std::size_t at = 0; at < m_end;) {
-        const auto nul = static_cast<std::size_t>(std::find(m_bytes.begin() + at, m_bytes.begin() + m_end, 0) -
-                                                  m_bytes.begin());
+        const auto nul =
+            static_cast<std::size_t>(std::find(m_bytes.begin() + at, m_bytes.begin() + m_end, 0) - m_bytes.begin());
         lines.emplace_back(text + at, nul - at);
         at = nul + 1;
     }

@@ -14,8 +14,7 @@ constexpr std::size_t kSmallestCapacity = 2 * kCutRoom;
 
 }  // namespace
 
-NotepadBuffer::NotepadBuffer(std::size_t capacity)
-    : m_bytes(std::max(capacity, kSmallestCapacity), 0) {
+NotepadBuffer::NotepadBuffer(std::size_t capacity) : m_bytes(std::max(capacity, kSmallestCapacity), 0) {
     blank_edit_line();
 }
 

@@ -9,7 +9,9 @@
 
 #include "model/notepad/buffer.h"
 
-namespace kelm::storage { class Storage; }
+namespace kelm::storage {
+class Storage;
+}
 
 namespace kelm::notepad {
 

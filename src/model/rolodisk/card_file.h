@@ -10,7 +10,9 @@
 #include "model/rolodisk/card_form.h"
 #include "model/rolodisk/card_store.h"
 
-namespace kelm::storage { class Storage; }
+namespace kelm::storage {
+class Storage;
+}
 
 namespace kelm::rolodisk {
 

@@ -35,8 +35,6 @@ std::optional<std::string> card_text_of(const CardForm& form) {
     return text;
 }
 
-std::string_view field_of(const CardForm& form, int field) {
-    return std::string_view(form[field].data(), kFieldWidth);
-}
+std::string_view field_of(const CardForm& form, int field) { return std::string_view(form[field].data(), kFieldWidth); }
 
 }  // namespace kelm::rolodisk

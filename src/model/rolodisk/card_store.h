@@ -67,7 +67,9 @@ public:
     void previous();
     void first() { m_current = 0; }
     // Moves past the current card, onto the terminator after the last one.
-    void step() { if (!at_terminator()) m_current = next_position(m_current); }
+    void step() {
+        if (!at_terminator()) m_current = next_position(m_current);
+    }
     // The letter search: key is the typed letter, shown_first the first
     // character of the shown name (a blank when it is empty). Other keys do nothing.
     void search(int key, std::uint8_t shown_first);

@@ -28,7 +28,8 @@ void BookScreens::open(console::SubScreen sub_screen) {
     switch (sub_screen) {
     case SubScreen::kMonthSelection: m_months.open(); break;
     case SubScreen::kPerpetualList: m_perpetuals.open(); break;
-    case SubScreen::kMonthCalendar: case SubScreen::kCalendarFromDayList: m_calendar.open(); break;
+    case SubScreen::kMonthCalendar:
+    case SubScreen::kCalendarFromDayList: m_calendar.open(); break;
     case SubScreen::kDayList: m_day.open(); break;
     case SubScreen::kResume: m_desk.go(SubScreen::kMonthSelection); break;
     }

@@ -63,7 +63,8 @@ DayList::Step DayList::act_on_key(int k) {
     case '-': return step_day(-1);
     case key::kPgDn: return place.page_down(count, kRowsPerPage) ? Step::kRedraw : Step::kStay;
     case key::kPgUp: return place.page_up(kRowsPerPage) ? Step::kRedraw : Step::kStay;
-    case key::kTab: case key::kRight:
+    case key::kTab:
+    case key::kRight:
         field = next_field(field, EntryForm::kTimeField, EntryForm::kDescriptionField);
         return Step::kStay;
     case key::kLeft:
@@ -172,8 +173,10 @@ void DayList::draw_row(int row, bool cursor) {
 
 void DayList::print_item_columns(const Record& r, bool cursor) {
     auto field = [&](int f) {
-        if (cursor && m_desk.selected_field == f) m_con.highlight_on();
-        else m_con.highlight_off();
+        if (cursor && m_desk.selected_field == f)
+            m_con.highlight_on();
+        else
+            m_con.highlight_off();
     };
     field(EntryForm::kTimeField);
     m_con.print_string(calendar::format_time(r.time));
@@ -183,8 +186,10 @@ void DayList::print_item_columns(const Record& r, bool cursor) {
     m_con.highlight_off();
     m_con.print_spaces(4);
     field(EntryForm::kKindField);
-    if (r.status == kCompleted) m_con.print_string("***");
-    else m_con.print_string(r.has(kAppointment) ? "  A" : "  O");
+    if (r.status == kCompleted)
+        m_con.print_string("***");
+    else
+        m_con.print_string(r.has(kAppointment) ? "  A" : "  O");
     m_con.highlight_off();
     m_con.print_spaces(3);
     field(EntryForm::kBusinessField);

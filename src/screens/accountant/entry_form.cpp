@@ -94,7 +94,8 @@ int EntryForm::recurrence_code_for(int type) {
         m_con.print_string("Enter Day of Year (mm/dd, e.g. 01/23)\n>> ");
         calendar::ViewedDate& v = m_desk.viewed;
         const calendar::PackedDate d = console::read_date(m_con, v);
-        const bool real_day = v.month >= 1 && v.month <= 12 && v.day >= 1 && v.day <= calendar::month_length(1984, v.month);
+        const bool real_day =
+            v.month >= 1 && v.month <= 12 && v.day >= 1 && v.day <= calendar::month_length(1984, v.month);
         return d != 0 && real_day ? annual_code(v.month, v.day) : 0;
     }
     }
@@ -106,9 +107,12 @@ void EntryForm::add_sequence(Record& r) {
     enter_field(r, kTimeField);
     if (settings[DisplaySettings::kAmountSwitch] == 0) enter_field(r, kAmountField);
     const int kind = settings[DisplaySettings::kDefaultKind];
-    if (kind == 0) enter_field(r, kKindField);
-    else if (kind == 'A') r.flags |= kAppointment;
-    else r.flags &= static_cast<std::uint8_t>(~kAppointment);
+    if (kind == 0)
+        enter_field(r, kKindField);
+    else if (kind == 'A')
+        r.flags |= kAppointment;
+    else
+        r.flags &= static_cast<std::uint8_t>(~kAppointment);
     enter_field(r, kBusinessField);
     enter_field(r, kDescriptionField);
 }

@@ -67,20 +67,28 @@ void MonthCalendar::move_in_calendar(int key, int week_rows) {
     do {
         switch (key) {
         case key::kUp:
-            if (--c.week_row >= 1) d -= 7;
-            else c.week_row = week_rows, d += 7 * (week_rows - 1);
+            if (--c.week_row >= 1)
+                d -= 7;
+            else
+                c.week_row = week_rows, d += 7 * (week_rows - 1);
             break;
         case key::kDown:
-            if (++c.week_row <= week_rows) d += 7;
-            else c.week_row = 1, d -= 7 * (week_rows - 1);
+            if (++c.week_row <= week_rows)
+                d += 7;
+            else
+                c.week_row = 1, d -= 7 * (week_rows - 1);
             break;
         case key::kLeft:
-            if (--c.column >= 1) d -= 1;
-            else c.column = 7, d += 6;
+            if (--c.column >= 1)
+                d -= 1;
+            else
+                c.column = 7, d += 6;
             break;
         default:
-            if (++c.column <= 7) d += 1;
-            else c.column = 1, d -= 6;
+            if (++c.column <= 7)
+                d += 1;
+            else
+                c.column = 1, d -= 6;
             break;
         }
     } while (d < 1 || d > length);
@@ -114,8 +122,11 @@ bool MonthCalendar::act_on_key(int k, int week_rows, bool& redraw) {
         return false;
     }
     switch (k) {
-    case key::kUp: case key::kDown: case key::kLeft: move_in_calendar(k, week_rows); return true;
-    case key::kRight: case key::kTab: move_in_calendar(key::kRight, week_rows); return true;
+    case key::kUp:
+    case key::kDown:
+    case key::kLeft: move_in_calendar(k, week_rows); return true;
+    case key::kRight:
+    case key::kTab: move_in_calendar(key::kRight, week_rows); return true;
     case key::kEnter:
         m_desk.day_place = {};
         m_desk.go(console::SubScreen::kDayList);

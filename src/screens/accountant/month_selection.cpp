@@ -45,12 +45,11 @@ void MonthSelection::open() {
             return m_desk.ctx.navigator.follow(*leaving);
         switch (k) {
         case key::kLeft: calendar::step_month(viewed, viewed.month - 1); break;
-        case key::kRight: case key::kTab: calendar::step_month(viewed, viewed.month + 1); break;
+        case key::kRight:
+        case key::kTab: calendar::step_month(viewed, viewed.month + 1); break;
         case key::kUp: calendar::step_month(viewed, viewed.month - 3); break;
         case key::kDown: calendar::step_month(viewed, viewed.month + 3); break;
-        case key::kEnter:
-            m_desk.switch_loaded_month();
-            return m_desk.go(console::SubScreen::kMonthCalendar);
+        case key::kEnter: m_desk.switch_loaded_month(); return m_desk.go(console::SubScreen::kMonthCalendar);
         case key::kF5: return m_desk.go(console::SubScreen::kPerpetualList);
         default: break;
         }

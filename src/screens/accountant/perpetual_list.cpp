@@ -22,8 +22,8 @@ std::string recurrence_text(std::uint16_t code) {
     case Recurrence::kMonthly: return "Month:" + calendar::two_digits(day_of_month_of(code)) + " ";
     case Recurrence::kQuarterly: return "QTR:" + calendar::format_right_aligned(quarter_day_of(code), 3) + "  ";
     case Recurrence::kAnnual:
-        return "YR:" + calendar::two_digits(calendar::month_of(code)) + "/" + calendar::two_digits(calendar::day_of(code)) +
-               " ";
+        return "YR:" + calendar::two_digits(calendar::month_of(code)) + "/" +
+               calendar::two_digits(calendar::day_of(code)) + " ";
     }
     return padded("Unknown");  // a damaged file's record
 }
@@ -157,7 +157,8 @@ PerpetualList::Step PerpetualList::act_on_key(int k) {
     switch (k) {
     case key::kPgDn: return place.page_down(count, kPageRows) ? Step::kRedraw : Step::kStay;
     case key::kPgUp: return place.page_up(kPageRows) ? Step::kRedraw : Step::kStay;
-    case key::kTab: case key::kRight:
+    case key::kTab:
+    case key::kRight:
         field = next_field(field, EntryForm::kRecurrenceField, EntryForm::kDescriptionField);
         return Step::kStay;
     case key::kLeft:

@@ -73,8 +73,10 @@ void CalculatorScreen::show_new_line(std::string_view line, LineKind kind) {
     if (kind != LineKind::kEntry) {
         m_con.go_to_in_window(0, kEntryRow);
         m_con.blank_cells(kWindowWidth);
-        if (kind == LineKind::kTotal) show_tape_line(line);
-        else m_con.print_string(line);
+        if (kind == LineKind::kTotal)
+            show_tape_line(line);
+        else
+            m_con.print_string(line);
     }
     m_con.scroll_window(0, 0, kWindowWidth - 1, kEntryRow, true);
 }

@@ -105,14 +105,9 @@ Editor::Next Editor::act_on_key(int key) {
 // Stores the edit line, showing why when the notepad is full or nearly so.
 bool Editor::store_edit_line() {
     switch (m_notepad.store_edit_line()) {
-    case NotepadBuffer::Store::kRefused:
-        show_message("Notepad FULL!");
-        return false;
-    case NotepadBuffer::Store::kStoredAlmostFull:
-        show_message("Notepad Almost Full! - Delete Waste");
-        break;
-    case NotepadBuffer::Store::kStored:
-        break;
+    case NotepadBuffer::Store::kRefused: show_message("Notepad FULL!"); return false;
+    case NotepadBuffer::Store::kStoredAlmostFull: show_message("Notepad Almost Full! - Delete Waste"); break;
+    case NotepadBuffer::Store::kStored: break;
     }
     return true;
 }

@@ -112,8 +112,10 @@ void expanded_print(console::Console& con, const NotepadBuffer& buffer, std::siz
         }
         const std::size_t next = buffer.next_line(pos);
         if (pos == to || buffer.at_terminator(next)) break;
-        if (buffer.line_at(next).front() == ' ') out.start();
-        else if (out.column() != 0) out.put_blanks(1);
+        if (buffer.line_at(next).front() == ' ')
+            out.start();
+        else if (out.column() != 0)
+            out.put_blanks(1);
     }
     con.new_line();
     con.set_print_mode(false);
@@ -127,8 +129,10 @@ void Editor::listing() {
     const int answer = m_con.read_key();
     if (answer == 'P') return mark_and_print();
     if (!store_before_leaving() || answer != 'F') return;
-    if (ask_expanded()) expanded_print(m_con, m_buffer, 0, m_buffer.last_line());
-    else paged_print(m_con, m_buffer, m_ctx.navigator.today());
+    if (ask_expanded())
+        expanded_print(m_con, m_buffer, 0, m_buffer.last_line());
+    else
+        paged_print(m_con, m_buffer, m_ctx.navigator.today());
 }
 
 // Asks for the expanded print, which every answer but N selects, and echoes it.
@@ -169,8 +173,10 @@ void Editor::mark_and_print() {
 void Editor::print_range(int first_line, int last_line) {
     const std::size_t from = m_buffer.line_start(first_line);
     const std::size_t to = m_buffer.line_start(last_line);
-    if (ask_expanded()) expanded_print(m_con, m_buffer, from, to);
-    else plain_print(m_con, m_buffer, from, to);
+    if (ask_expanded())
+        expanded_print(m_con, m_buffer, from, to);
+    else
+        plain_print(m_con, m_buffer, from, to);
 }
 
 }  // namespace kelm::notepad::screens

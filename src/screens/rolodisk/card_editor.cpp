@@ -32,8 +32,12 @@ bool CardEditor::act_on_key(int key) {
     case key::kEsc: return false;
     case key::kUp: m_field += kFieldCount - 1; break;
     case key::kDown: ++m_field; break;
-    case key::kEnter: m_column = 0; ++m_field; break;
-    case key::kLeft: case key::kBackspace: m_column += kFieldWidth - 1; break;
+    case key::kEnter:
+        m_column = 0;
+        ++m_field;
+        break;
+    case key::kLeft:
+    case key::kBackspace: m_column += kFieldWidth - 1; break;
     case key::kRight: ++m_column; break;
     case key::kTab:
         if (m_column < 20) m_column = (m_column + 5) / 5 * 5;

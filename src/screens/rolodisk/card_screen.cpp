@@ -36,8 +36,10 @@ bool CardScreen::command(int key) {
     case key::kF6: change(); return true;
     case key::kF7: delete_with_question(); return true;
     case key::kF8: listing(); return false;
-    case key::kDown: case key::kPgDn: m_cards.next(); return true;
-    case key::kUp: case key::kPgUp: m_cards.previous(); return true;
+    case key::kDown:
+    case key::kPgDn: m_cards.next(); return true;
+    case key::kUp:
+    case key::kPgUp: m_cards.previous(); return true;
     case key::kHome: m_cards.first(); return false;
     default:
         if ((key >= 'A' && key <= 'Z') || (key >= 'a' && key <= 'z')) m_cards.search(key);

@@ -233,7 +233,9 @@ TEST_F(MonthBookTest, DayItemsLeaveMarkersForTheirOccurrences) {
         std::vector<std::uint8_t> statuses;
         for (const Record& r : records_of(month_records())) statuses.push_back(r.status);
         EXPECT_EQ(statuses, c.statuses);
-        if (c.action == 'c') EXPECT_EQ(records_of(month_records()).back().date, march(15)) << "completed on the viewed day";
+        if (c.action == 'c') {
+            EXPECT_EQ(records_of(month_records()).back().date, march(15)) << "completed on the viewed day";
+        }
     }
     EXPECT_EQ(notices.month_full, 0);
 }

@@ -1,6 +1,6 @@
 // What the appointment book must tell the user at the moment it happens. The
 // book reports through this interface; the screens show the message and wait
-// for a key, a program without a screen may simply go on.
+// for a key, and a program without a screen may simply go on.
 #pragma once
 
 namespace kelm::accountant {
@@ -12,13 +12,6 @@ public:
     virtual void day_table_full() = 0;
     // The month book has no room for another instance of a perpetual item.
     virtual void month_full_of_instances() = 0;
-};
-
-// Notices that nobody sees: for reading the book without a screen.
-class QuietNotices : public BookNotices {
-public:
-    void day_table_full() override {}
-    void month_full_of_instances() override {}
 };
 
 }  // namespace kelm::accountant

@@ -94,7 +94,10 @@ PackedDate read_system_date(const platform::DateTime& now, ViewedDate& v) {
     return pack_viewed_date(v);
 }
 
-std::string two_digits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+std::string two_digits(int n) {
+    std::string text(n < 10 ? 1 : 0, '0');
+    return text += std::to_string(n);
+}
 
 std::string format_date(PackedDate d) {
     return two_digits(month_of(d)) + "/" + two_digits(day_of(d)) + "/" + two_digits((d >> 9) + 83);

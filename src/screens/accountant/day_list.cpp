@@ -31,7 +31,7 @@ void DayList::open() {
         if (place.row < 0) place.row = 0;
         if (place.top + place.row >= day.count()) place.row = day.count() - place.top - 1;
         draw_row(place.row, true);
-        m_desk.book.alarm.choose_next(day.records(), m_con.time_of_day());
+        m_desk.choose_next_alarm();
         m_con.clear_option_line();
         m_con.print_string("Enter Option >> ");
         const int k = m_con.read_key();
@@ -181,8 +181,7 @@ void DayList::print_item_columns(const Record& r, bool cursor) {
     field(EntryForm::kTimeField);
     m_con.print_string(calendar::format_time(r.time));
     field(EntryForm::kAmountField);
-    m_con.print_string(calendar::format_amount(r.amount));
-    m_con.put_character(r.has(kTaxable) ? 'T' : ' ');
+    m_con.print_string(amount_column(r));
     m_con.highlight_off();
     m_con.print_spaces(4);
     field(EntryForm::kKindField);

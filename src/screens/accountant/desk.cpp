@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "calendar/fields.h"
+
 namespace kelm::accountant::screens {
 
 namespace {
@@ -16,6 +18,8 @@ void show_message(console::Console& con, std::string_view first, std::string_vie
 }
 
 }  // namespace
+
+std::string amount_column(const Record& r) { return calendar::format_amount(r.amount) + (r.has(kTaxable) ? 'T' : ' '); }
 
 bool ListPlace::page_down(int count, int page_rows) {
     if (top + page_rows >= count) return false;
@@ -39,8 +43,10 @@ void BookDesk::load_viewed_month() {
 
 void BookDesk::take_out_the_day() { month.take_out_day(viewed_day(), today(), *this); }
 
+void BookDesk::choose_next_alarm() { book.alarm.choose_next(month.day().records(), con.time_of_day()); }
+
 void BookDesk::return_the_day() {
-    book.alarm.choose_next(month.day().records(), con.time_of_day());
+    choose_next_alarm();
     month.put_back_day();
 }
 

@@ -4,6 +4,8 @@
 // book's notices in the prompt area.
 #pragma once
 
+#include <string>
+
 #include "calendar/dates.h"
 #include "console/console.h"
 #include "console/navigator.h"
@@ -21,6 +23,9 @@ struct ListPlace {
     bool page_down(int count, int page_rows);
     bool page_up(int page_rows);
 };
+
+// The amount column of a list or listing: the amount and the tax mark T.
+std::string amount_column(const Record& r);
 
 // Tab, Right and Left: the selected field one on or back, wrapping within first..last.
 constexpr int next_field(int field, int first, int last) { return field >= last ? first : field + 1; }
@@ -52,6 +57,8 @@ public:
     // The viewed month loaded, so that an item is never written into another month's file.
     void load_viewed_month();
     void take_out_the_day();
+    // The alarm chooses its next item among the day's.
+    void choose_next_alarm();
     // The alarm chooses again, then the day's items go back into the month.
     void return_the_day();
 

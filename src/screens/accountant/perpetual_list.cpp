@@ -47,10 +47,7 @@ void draw_perpetual_row(console::Console& con, const Record* r, int row, int hig
     column(EntryForm::kRecurrenceField, [&] { con.print_string(recurrence_text(r->date)); });
     con.print_blank();
     column(EntryForm::kTimeField, [&] { con.print_string(calendar::format_time(r->time)); });
-    column(EntryForm::kAmountField, [&] {
-        con.print_string(calendar::format_amount(r->amount));
-        con.put_character(r->has(kTaxable) ? 'T' : ' ');
-    });
+    column(EntryForm::kAmountField, [&] { con.print_string(amount_column(*r)); });
     con.print_spaces(3);
     column(EntryForm::kKindField, [&] { con.put_character(kind_letter(*r)); });
     con.print_spaces(3);
@@ -72,8 +69,7 @@ void print_listing_line(console::Console& con, const Record& r) {
     con.print_spaces(2);
     con.print_string(calendar::format_time(r.time));
     con.print_spaces(2);
-    con.print_string(calendar::format_amount(r.amount));
-    con.put_character(r.has(kTaxable) ? 'T' : ' ');
+    con.print_string(amount_column(r));
     con.print_spaces(5);
     con.put_character(kind_letter(r));
     con.print_spaces(4);

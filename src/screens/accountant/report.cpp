@@ -101,8 +101,7 @@ void Report::print_item(const Record& r) {
     m_con.print_blank();
     m_con.print_string(calendar::format_time(r.time));
     m_con.print_blank();
-    m_con.print_string(calendar::format_amount(r.amount));
-    m_con.put_character(r.has(kTaxable) ? 'T' : ' ');
+    m_con.print_string(amount_column(r));
     if (r.status == kCompleted) {
         m_con.print_spaces(5);
         m_con.print_string("***");

@@ -13,8 +13,10 @@ declare -A may_include=(
     [storage]="storage platform"
     [console]="console storage calendar platform"
     [model]="model storage calendar platform"
+    [interchange]="interchange model storage calendar platform"
     [screens]="screens model console storage calendar platform"
-    [shell]="shell screens model console storage calendar platform"
+    [cli]="cli interchange model console storage calendar platform"
+    [shell]="shell cli screens interchange model console storage calendar platform"
 )
 
 status=0

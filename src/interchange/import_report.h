@@ -1,0 +1,26 @@
+// What an import did, item by item: the summary line's counts and one line
+// for every item skipped or cut, with the reason.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace kelm::interchange {
+
+struct ImportReport {
+    int added = 0;
+    int skipped = 0;
+    int cut = 0;                  // texts cut at the record's length
+    int replaced_characters = 0;  // characters the organiser's set lacks, stored as "?"
+    std::vector<std::string> notes;
+};
+
+// An import that cannot go on: the input is not of its kind at all, or a
+// save failed. Every data file is then as it was before the import.
+class ImportFailed : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+}  // namespace kelm::interchange

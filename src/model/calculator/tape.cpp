@@ -24,9 +24,10 @@ void Tape::put_end_mark(std::size_t at) {
 
 void Tape::take_loaded() {
     const auto mark = std::find(m_bytes.begin(), m_bytes.end(), kEndMark);
-    const auto end = static_cast<std::size_t>(mark - m_bytes.begin());
+    auto end = static_cast<std::size_t>(mark - m_bytes.begin());
+    if (mark == m_bytes.end()) end = end_of_lines();
     if (end <= kMostUsed) {
-        m_end = end;
+        put_end_mark(end);
         return;
     }
     // No end mark where the system puts one: keep the lines that end by byte 976.
@@ -35,6 +36,14 @@ void Tape::take_loaded() {
     const auto cut = static_cast<std::size_t>(m_bytes.rend() - last_nul);
     std::fill(m_bytes.begin() + cut, m_bytes.end(), 0);
     put_end_mark(cut);
+}
+
+// Without an end mark the tape ends after the last line the file holds: its
+// last character and the NUL after it (the rest of the buffer is zeroes).
+std::size_t Tape::end_of_lines() const {
+    const auto last = std::find_if(m_bytes.rbegin(), m_bytes.rend(), [](std::uint8_t b) { return b != 0; });
+    if (last == m_bytes.rend()) return 0;
+    return std::min(static_cast<std::size_t>(m_bytes.rend() - last) + 1, kCapacity);
 }
 
 // The end mark goes over the first character of the last line before it.

@@ -27,8 +27,9 @@ public:
     void clear_buffer();
     // The whole buffer, for loading the file into it; take_loaded follows.
     std::span<std::uint8_t> buffer() { return m_bytes; }
-    // Finds the end mark after a load. A tape without one, or with more than
-    // a tape can hold, keeps its newest whole lines within 976 bytes.
+    // Finds the end mark after a load. A tape without one ends after the
+    // file's last line; one with more than a tape can hold keeps its newest
+    // whole lines within 976 bytes.
     void take_loaded();
     // The bytes of the file: the start through the end mark, and one more.
     std::span<const std::uint8_t> file_image() const { return std::span(m_bytes).first(m_end + 2); }
@@ -44,6 +45,7 @@ public:
     std::vector<std::string_view> lines() const;
 
 private:
+    std::size_t end_of_lines() const;
     void drop_oldest_line();
     void put_end_mark(std::size_t at);
 

@@ -83,6 +83,10 @@ TEST(CalculatorTape, DamagedFilesKeepAnEndMarkWithinTheBuffer) {
         {"one endless line", repeat("x", 1000), 0},
         {"end mark where the system writes one", [&] { Bytes b = repeat(std::string("ab\0", 3), 990); b.push_back(26); return b; }(), 990},
         {"last line without its NUL", bytes_of(std::string("ab\0cd\x1a", 6)), 5},
+        {"short tape without an end mark", bytes_of(std::string("12.00+\0", 7)), 7},
+        {"short tape without a mark or a last NUL", bytes_of("12.00+"), 7},
+        {"empty file", Bytes{}, 0},
+        {"two zero bytes", Bytes{0, 0}, 0},
     };
     for (const auto& c : cases) {
         Tape tape = loaded(c.file);

@@ -36,14 +36,24 @@ int bounded_number(std::string_view text, int maximum) {
     return n >= 1 && n <= maximum ? n : 0;
 }
 
+// The hour and minute typed (930 or 9:30), then the 12-hour letters: P adds
+// twelve hours except to 12, and A makes 12 the hour after midnight. Minutes
+// of 60 or more and times past 24:00 are no time (0).
 std::int16_t parse_time(std::string_view typed) {
     std::string text(typed);
     for (auto& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    int h = leading_number(text);
-    if (h >= 0 && h <= 24) h *= 100;
-    if (text.find('P') != std::string::npos) h += 1200;
-    if (std::size_t colon = text.find(':'); colon != std::string::npos) h += leading_number(text.substr(colon + 1));
-    return static_cast<std::int16_t>(h >= 0 && h <= 2400 ? h : 0);
+    int t = leading_number(text);
+    if (t >= 0 && t <= 24) t *= 100;
+    if (std::size_t colon = text.find(':'); colon != std::string::npos) t += leading_number(text.substr(colon + 1));
+    if (t < 0 || t % 100 >= 60) return 0;
+    int hour = t / 100;
+    if (text.find('P') != std::string::npos) {
+        if (hour != 12) hour += 12;
+    } else if (text.find('A') != std::string::npos && hour == 12) {
+        hour = 0;
+    }
+    t = hour * 100 + t % 100;
+    return static_cast<std::int16_t>(t <= 2400 ? t : 0);
 }
 
 std::string format_time(int t) {
@@ -53,6 +63,29 @@ std::string format_time(int t) {
     if (t >= 1300) t -= 1200;
     return format_right_aligned(t / 100, 2) + ":" + two_digits(t % 100) + suffix;
 }
+
+namespace {
+
+// The typed amount as digits with exactly two decimals ("45.5" is "45.50"),
+// or "" for one that is malformed or wider than the eight integer columns.
+std::string amount_digits(std::string_view text) {
+    std::string integer(text), decimals = "00";
+    if (std::size_t point = text.find('.'); point != std::string_view::npos) {
+        decimals = text.substr(point + 1);
+        if (decimals.empty() || decimals.size() > 2) return "";
+        if (decimals.size() == 1) decimals += '0';
+        integer = text.substr(0, point);
+    }
+    std::string digits;
+    for (char c : integer)
+        if (std::isdigit(static_cast<unsigned char>(c)) && (c != '0' || !digits.empty())) digits += c;
+    if (digits.size() > 8) return "";
+    for (char c : decimals)
+        if (std::isdigit(static_cast<unsigned char>(c))) digits += c;
+    return digits;
+}
+
+}  // namespace
 
 int parse_amount(std::string_view typed, Amount& a) {
     a.fill(0);
@@ -64,19 +97,12 @@ int parse_amount(std::string_view typed, Amount& a) {
         else
             text.push_back(c);
     }
-    if (text.empty()) text = "0.00";
-    if (std::size_t point = text.find('.'); point != std::string::npos) {
-        if (text.size() - point - 1 != 2) text = "0.00";
-    } else {
-        text += ".00";
-    }
+    const std::string digits = amount_digits(text);
     int nibble = 0;
-    for (auto it = text.rbegin(); it != text.rend() && nibble < 12; ++it) {
-        if (!std::isdigit(static_cast<unsigned char>(*it))) continue;
+    for (auto it = digits.rbegin(); it != digits.rend(); ++it, ++nibble) {
         const auto digit = static_cast<std::uint8_t>(*it - '0');
         std::uint8_t& byte = a[5 - nibble / 2];
         byte = nibble % 2 == 0 ? static_cast<std::uint8_t>(byte | digit) : static_cast<std::uint8_t>(byte | digit << 4);
-        ++nibble;
     }
     return taxable;
 }

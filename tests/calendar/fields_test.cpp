@@ -16,8 +16,13 @@ Amount amount_of(std::string_view text) {
 TEST(Fields, ParseTime) {
     struct Case { const char* text; int time; };
     for (auto c : {Case{"9", 900}, Case{"9:30", 930}, Case{"9:30P", 2130}, Case{"930P", 2130}, Case{"12:00", 1200},
-                   Case{"12:30P", 0}, Case{"P", 1200}, Case{"0:15", 15}, Case{"24", 2400}, Case{"25", 25},
-                   Case{"2401", 0}, Case{"", 0}, Case{"9:30p", 2130}, Case{"9:75", 975}, Case{"9a", 900}})
+                   Case{"P", 1200}, Case{"0:15", 15}, Case{"24", 2400}, Case{"25", 25},
+                   Case{"2401", 0}, Case{"", 0}, Case{"9:30p", 2130}, Case{"9a", 900},
+                   // noon and midnight on the 12-hour clock; impossible minutes
+                   Case{"12:30P", 1230}, Case{"12 PM", 1200}, Case{"12P", 1200}, Case{"1230P", 1230},
+                   Case{"11:59P", 2359}, Case{"12:15A", 15}, Case{"12:15 am", 15}, Case{"12:00A", 0},
+                   Case{"12A", 0}, Case{"12:30", 1230}, Case{"9:75", 0}, Case{"960", 0}, Case{"9:60P", 0},
+                   Case{"13P", 0}, Case{"24:00", 2400}})
         EXPECT_EQ(parse_time(c.text), c.time) << c.text;
 }
 
@@ -32,11 +37,14 @@ TEST(Fields, TimeIsAlwaysEightColumns) {
 TEST(Fields, ParseAmount) {
     struct Case { const char* text; const char* digits; int taxable; };
     // digits: the twelve BCD digits expected.
-    for (auto c : {Case{"45", "000000004500", 0}, Case{"45.5", "000000000000", 0}, Case{"45.555", "000000000000", 0},
+    for (auto c : {Case{"45", "000000004500", 0}, Case{"45.5", "000000004550", 0}, Case{"45.555", "000000000000", 0},
+                   Case{".5", "000000000050", 0}, Case{"45.", "000000000000", 0}, Case{"12345678", "001234567800", 0},
+                   Case{"123456789", "000000000000", 0}, Case{"00012345678.9", "001234567890", 0},
                    Case{"1.2.34", "000000000000", 0}, Case{".75", "000000000075", 0},
                    Case{"1,250.00", "000000125000", 0}, Case{"-20.00", "000000002000", 0},
                    Case{"120T", "000000012000", 2}, Case{"T120", "000000012000", 2}, Case{"T", "000000000000", 2},
-                   Case{"12.50t", "000000001250", 2}, Case{"12345678901", "234567890100", 0}}) {
+                   Case{"12.50t", "000000001250", 2}, Case{"12345678901", "000000000000", 0},
+                   Case{"123456789.00T", "000000000000", 2}}) {
         Amount a{};
         EXPECT_EQ(parse_amount(c.text, a), c.taxable) << c.text;
         std::string digits;
@@ -52,7 +60,7 @@ TEST(Fields, AmountIsElevenColumns) {
     struct Case { const char* typed; const char* shown; };
     for (auto c : {Case{"", "           "}, Case{"0.01", "       0.01"}, Case{"1250", "    1250.00"},
                    Case{"0.75", "       0.75"}, Case{"99999999.99", "99999999.99"},
-                   Case{"123456789.00", "23456789.00"}})
+                   Case{"123456789.00", "           "}})
         EXPECT_EQ(format_amount(amount_of(c.typed)), c.shown) << c.typed;
 }
 

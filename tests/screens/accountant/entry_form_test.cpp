@@ -144,6 +144,8 @@ TEST_F(EntryForm, ValuesOfTheOtherFields) {
     enter(r, 2, "9:30P\r");
     EXPECT_EQ(r.time, 2130);
     enter(r, 2, "12:30P\r");
+    EXPECT_EQ(r.time, 1230);
+    enter(r, 2, "9:75\r");
     EXPECT_EQ(r.time, 0);
 
     enter(r, 3, "12.50T\r");
@@ -151,6 +153,8 @@ TEST_F(EntryForm, ValuesOfTheOtherFields) {
     EXPECT_EQ(r.amount, (calendar::Amount{0, 0, 0, 0, 0x12, 0x50}));
     enter(r, 3, "12.5\r");
     EXPECT_FALSE(r.has(accountant::kTaxable));
+    EXPECT_EQ(r.amount, (calendar::Amount{0, 0, 0, 0, 0x12, 0x50}));
+    enter(r, 3, "123456789\r");
     EXPECT_TRUE(calendar::is_zero(r.amount));
 
     for (auto [key, appointment] : {std::pair{'O', false}, {'o', false}, {'A', true}, {'X', true}, {kEsc, true}}) {

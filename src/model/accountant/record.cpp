@@ -44,6 +44,8 @@ Record Record::from_bytes(std::span<const std::uint8_t, kRecordSize> in) {
     r.date = word_at(in, 0);
     r.flags = in[2];
     r.time = static_cast<std::int16_t>(word_at(in, 3));
+    // A time outside the clock (a damaged file) is no time, so it neither sorts last nor takes the alarm.
+    if (r.time < 0 || r.time > 2400) r.time = 0;
     std::copy_n(in.begin() + 5, 6, r.amount.begin());
     // The description's bytes are kept as they stand; one without its NUL is cut to 27 characters.
     std::copy_n(in.begin() + 11, 28, r.description.begin());

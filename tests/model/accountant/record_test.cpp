@@ -37,6 +37,15 @@ TEST(AppointmentRecord, DescriptionWithoutNulIsCutTo27Characters) {
     EXPECT_EQ(Record::from_bytes(bytes).start, 0x21);  // the next field is not taken into the text
 }
 
+TEST(AppointmentRecord, TimeOutsideTheClockReadsAsNoTime) {
+    struct Case { int stored; int read; };
+    for (auto c : {Case{3000, 0}, Case{2401, 0}, Case{-1, 0}, Case{0x7FFF, 0}, Case{2400, 2400}, Case{930, 930}}) {
+        std::array<std::uint8_t, accountant::kRecordSize> bytes{};
+        item(calendar::pack_date(1985, 3, 15), c.stored, "x").write_bytes(bytes);
+        EXPECT_EQ(Record::from_bytes(bytes).time, c.read) << c.stored;
+    }
+}
+
 // The recurrence code: built from a kind and its day, taken apart again.
 TEST(RecurrenceCode, KindAndDayRoundTrip) {
     using accountant::Recurrence;

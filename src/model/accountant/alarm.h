@@ -1,9 +1,12 @@
-// The alarm's item: the one timed item of the day that the alarm warns of
-// during the ten minutes before its time, and how the next one is chosen.
+// The alarm's item: the one timed item of today that the alarm warns of
+// during the ten minutes before its time, and how the next one is chosen from
+// today's items, whatever day the screens show.
 #pragma once
 
 #include <span>
+#include <vector>
 
+#include "calendar/dates.h"
 #include "model/accountant/record.h"
 
 namespace kelm::accountant {
@@ -15,19 +18,28 @@ class Alarm {
 public:
     const Record& item() const { return m_item; }
     bool pending() const { return m_item.time != 0; }
-    void clear() { m_item = Record{}; }
+    // Forgets today's items, the held item and what has rung.
+    void clear();
 
-    // Takes the first item of the day that is later than now and than the
-    // held item; one with the held item's description only when it lies more
-    // than ten minutes after it.
-    void choose_next(std::span<const Record> day, int now);
+    // Today's items: those of the records that today's day list shows, kept
+    // in the order of their times.
+    void learn_today(std::span<const Record> records, calendar::PackedDate today);
+    // Holds the earliest of today's items later than now that has not rung;
+    // one with the description of the item that rang last only when it lies
+    // more than ten minutes after it. Nothing is held when none is left.
+    void choose_next(int now);
     // Whether now lies within the ten minutes before the held item's time.
     bool due(int now) const { return pending() && minutes_of(m_item.time) - minutes_of(now) <= 10; }
-    // A key silenced the alarm: it counts as rung at now, so only later items follow.
-    void silence(int now) { m_item.time = static_cast<std::int16_t>(now); }
+    // A key silenced the alarm: the held item has rung, and the next is chosen.
+    void silence(int now);
 
 private:
+    bool has_rung(const Record& r) const;
+
+    std::vector<Record> m_today;
     Record m_item;
+    Record m_last_rung;
+    std::vector<Record> m_silenced;
 };
 
 }  // namespace kelm::accountant

@@ -26,6 +26,7 @@ void show_alarm_message(console::Console& con, const Record& item, int now) {
 }  // namespace
 
 void ring_alarm_if_due(console::Console& con, Alarm& alarm) {
+    alarm.choose_next(con.time_of_day());  // past the item whose time has come, on any screen
     if (!alarm.due(con.time_of_day())) return;
     bool shown = false;
     for (;;) {

@@ -35,7 +35,10 @@ bool ListPlace::page_up(int page_rows) {
     return true;
 }
 
-void BookDesk::switch_loaded_month() { month.switch_to(ctx.storage, viewed.year, viewed.month, perpetuals, *this); }
+void BookDesk::switch_loaded_month() {
+    month.switch_to(ctx.storage, viewed.year, viewed.month, perpetuals, *this);
+    teach_alarm_today();
+}
 
 void BookDesk::load_viewed_month() {
     if (!month.holds(viewed.year, viewed.month)) switch_loaded_month();
@@ -43,11 +46,25 @@ void BookDesk::load_viewed_month() {
 
 void BookDesk::take_out_the_day() { month.take_out_day(viewed_day(), today(), *this); }
 
-void BookDesk::choose_next_alarm() { book.alarm.choose_next(month.day().records(), con.time_of_day()); }
+// Today's items are in the day table while it holds today, and in the loaded
+// month while no other day is out of it (that day's list may hold today's
+// carried-over obligations).
+void BookDesk::teach_alarm_today() {
+    if (month.loaded_key() != month_key_of(today())) return;
+    if (!month.day_is_out())
+        book.alarm.learn_today(month.records().records(), today());
+    else if (viewed_day() == today())
+        book.alarm.learn_today(month.day().records(), today());
+}
+
+void BookDesk::choose_next_alarm() {
+    teach_alarm_today();
+    book.alarm.choose_next(con.time_of_day());
+}
 
 void BookDesk::return_the_day() {
-    choose_next_alarm();
     month.put_back_day();
+    choose_next_alarm();
 }
 
 void BookDesk::day_table_full() { show_message(con, "Too many daily appts.", "Please delete unnecessary appts."); }

@@ -52,14 +52,16 @@ public:
     void go(console::SubScreen screen) { ctx.navigator.module_switch(console::book_screen(screen)); }
 
     // Saves the loaded month when the viewed one is another, loads that, and
-    // makes the perpetual instances anew.
+    // makes the perpetual instances anew; the alarm learns today's items.
     void switch_loaded_month();
     // The viewed month loaded, so that an item is never written into another month's file.
     void load_viewed_month();
     void take_out_the_day();
-    // The alarm chooses its next item among the day's.
+    // The alarm learns today's items where they stand now, and chooses its
+    // next item among them.
+    void teach_alarm_today();
     void choose_next_alarm();
-    // The alarm chooses again, then the day's items go back into the month.
+    // The day's items go back into the month, then the alarm chooses again.
     void return_the_day();
 
     void day_table_full() override;

@@ -1,4 +1,4 @@
-// The alarm's choice of the next item of the day to ring for.
+// The alarm's choice of the next item of today to ring for.
 #include <gtest/gtest.h>
 
 #include "model/accountant/alarm.h"
@@ -8,8 +8,15 @@ namespace kelm::test {
 namespace {
 
 constexpr calendar::PackedDate march(int day) { return calendar::pack_date(1985, 3, day); }
+constexpr calendar::PackedDate kToday = march(15);
 
-TEST(AlarmChoice, TakesTheFirstLaterTimedItemInTableOrder) {
+accountant::Alarm alarm_for(const std::vector<Record>& records) {
+    accountant::Alarm alarm;
+    alarm.learn_today(records, kToday);
+    return alarm;
+}
+
+TEST(AlarmChoice, TakesTheEarliestLaterItemOfToday) {
     struct Case {
         const char* what;
         int now;
@@ -18,58 +25,68 @@ TEST(AlarmChoice, TakesTheFirstLaterTimedItemInTableOrder) {
     };
     const std::vector<Case> cases = {
         {"no items", 1000, {}, 0},
-        {"an item without a time never rings", 1000, {item(march(15), 0, "untimed")}, 0},
-        {"a passed item is skipped", 1000, {item(march(15), 930, "past"), item(march(15), 1100, "later")}, 1100},
-        {"an item at the current minute is skipped", 1000, {item(march(15), 1000, "now")}, 0},
-        {"table order, not the earliest", 1000, {item(march(15), 1500, "b"), item(march(15), 1030, "a")}, 1500},
-        {"completed items count too", 1000, {item(march(15), 1200, "done", 0, accountant::kCompleted)}, 1200},
+        {"an item without a time never rings", 1000, {item(kToday, 0, "untimed")}, 0},
+        {"a passed item is skipped", 1000, {item(kToday, 930, "past"), item(kToday, 1100, "later")}, 1100},
+        {"an item at the current minute is skipped", 1000, {item(kToday, 1000, "now")}, 0},
+        {"the earliest, not the first in the table", 1000, {item(kToday, 1500, "b"), item(kToday, 1030, "a")}, 1030},
+        {"completed items count too", 1000, {item(kToday, 1200, "done", 0, accountant::kCompleted)}, 1200},
+        {"another day's items do not", 1000, {item(march(16), 1100, "tomorrow"), item(kToday, 1400, "b")}, 1400},
+        {"an obligation carried over to today does", 1000, {item(march(12), 1100, "overdue")}, 1100},
+        {"an appointment of an earlier day does not", 1000, {item(march(12), 1100, "gone", accountant::kAppointment)}, 0},
+        {"hidden markers do not", 1000, {item(kToday, 1100, "deleted", 0, accountant::kWithdrawn)}, 0},
     };
     for (const Case& c : cases) {
-        accountant::Alarm alarm;
-        alarm.choose_next(c.items, c.now);
+        accountant::Alarm alarm = alarm_for(c.items);
+        alarm.choose_next(c.now);
         EXPECT_EQ(alarm.item().time, c.chosen) << c.what;
         EXPECT_EQ(alarm.pending(), c.chosen != 0) << c.what;
     }
 }
 
-TEST(AlarmChoice, SameDescriptionNeedsMoreThanTenMinutes) {
-    accountant::Alarm alarm;
-    const std::vector<Record> two = {item(march(15), 900, "Standup"), item(march(15), 905, "Standup")};
-    alarm.choose_next(two, 800);
+TEST(AlarmChoice, KeepsTheHeldItemUntilItsTimeThenMovesOn) {
+    accountant::Alarm alarm = alarm_for({item(kToday, 900, "Standup"), item(kToday, 930, "Review")});
+    alarm.choose_next(800);
     EXPECT_EQ(alarm.item().time, 900);
-    alarm.choose_next(two, 800);
-    EXPECT_EQ(alarm.item().time, 900) << "9:05 lies within ten minutes of the held 9:00";
-    const std::vector<Record> three = {item(march(15), 900, "Standup"), item(march(15), 905, "Standup"),
-                                       item(march(15), 915, "Standup")};
-    alarm.choose_next(three, 800);
-    EXPECT_EQ(alarm.item().time, 915);
-    EXPECT_EQ(alarm.item().text(), "Standup");
+    alarm.choose_next(849);
+    EXPECT_EQ(alarm.item().time, 900) << "choosing again before 9:00 must not skip it";
+    alarm.choose_next(900);
+    EXPECT_EQ(alarm.item().time, 930);
+    EXPECT_EQ(alarm.item().text(), "Review");
+    alarm.choose_next(930);
+    EXPECT_FALSE(alarm.pending());
 }
 
-TEST(AlarmChoice, ADifferentDescriptionIsTakenAtAnyLaterTime) {
-    accountant::Alarm alarm;
-    const std::vector<Record> day = {item(march(15), 900, "Standup"),
-                                     item(march(15), 901, "Review", accountant::kBusiness)};
-    alarm.choose_next(day, 800);
+TEST(AlarmChoice, SameDescriptionNeedsMoreThanTenMinutesAfterTheOneThatRang) {
+    accountant::Alarm alarm =
+        alarm_for({item(kToday, 900, "Standup"), item(kToday, 905, "Standup"), item(kToday, 915, "Standup")});
+    alarm.choose_next(800);
     EXPECT_EQ(alarm.item().time, 900);
-    alarm.choose_next(day, 800);
-    EXPECT_EQ(alarm.item().time, 901);
-    EXPECT_EQ(alarm.item().text(), "Review");
-    EXPECT_EQ(alarm.item().flags, accountant::kBusiness) << "the whole item is copied";
-    alarm.choose_next(std::vector<Record>{item(march(15), 845, "Earlier")}, 800);
-    EXPECT_EQ(alarm.item().time, 901) << "every later choice needs a later time";
+    alarm.choose_next(900);
+    EXPECT_EQ(alarm.item().time, 915) << "9:05 lies within ten minutes of 9:00";
 }
 
 TEST(AlarmChoice, DueDuringTheTenMinutesBeforeAndSilencedByAKey) {
     accountant::Alarm alarm;
     EXPECT_FALSE(alarm.due(1000)) << "nothing held";
-    alarm.choose_next(std::vector<Record>{item(march(15), 1430, "Dentist"), item(march(15), 1500, "Bank")}, 1000);
+    alarm = alarm_for({item(kToday, 1430, "Dentist"), item(kToday, 1430, "Call"), item(kToday, 1500, "Bank")});
+    alarm.choose_next(1000);
     struct Case { int now; bool due; };
     for (const Case& c : {Case{1419, false}, Case{1420, true}, Case{1429, true}, Case{1430, true}, Case{1000, false}})
         EXPECT_EQ(alarm.due(c.now), c.due) << c.now;
     alarm.silence(1422);
-    alarm.choose_next(std::vector<Record>{item(march(15), 1430, "Dentist"), item(march(15), 1500, "Bank")}, 1422);
-    EXPECT_EQ(alarm.item().time, 1500) << "the silenced item does not come back";
+    EXPECT_EQ(alarm.item().text(), "Call") << "another item of the same time has not rung yet";
+    alarm.silence(1423);
+    EXPECT_EQ(alarm.item().time, 1500) << "neither silenced item comes back";
+    alarm.choose_next(1424);
+    EXPECT_EQ(alarm.item().text(), "Bank");
+}
+
+TEST(AlarmChoice, LearningTodayAnewDropsADeletedItem) {
+    accountant::Alarm alarm = alarm_for({item(kToday, 900, "Standup"), item(kToday, 930, "Review")});
+    alarm.choose_next(800);
+    alarm.learn_today(std::vector<Record>{item(kToday, 930, "Review")}, kToday);
+    alarm.choose_next(800);
+    EXPECT_EQ(alarm.item().text(), "Review");
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ TEST_F(AlarmScreen, RingsFromTenMinutesBeforeAndTheDismissingKeyIsThrownAway) {
     EXPECT_EQ(s.text(0, 21, 28), "Select Function 1 thru 4 >> ") << s.dump();
     EXPECT_EQ(s.text(0, 24, 40), "F1-TIME   F2-NOTES  F3-ROLDK  F4-CALC   ");
     EXPECT_EQ(s.text(40, 24, 14), "ESC-Leave Kelm");
-    EXPECT_EQ(s.organiser().appointment_book().alarm.item().time, 1422);
+    EXPECT_FALSE(s.organiser().appointment_book().alarm.pending()) << "nothing else is left today";
 
     s.set_clock(14, 25);
     EXPECT_FALSE(ringing()) << "a dismissed alarm does not come back";
@@ -94,6 +94,38 @@ TEST_F(AlarmScreen, SameDescriptionAtNineAndFiveAfterRingsOnce) {
     s.press('x');
     EXPECT_EQ(s.text(0, 18, 16), "Enter Option >> ") << "the day list still waits for its option";
     EXPECT_EQ(s.text(40, 24, 10), "F5-Add    ") << "the screen's legends come back";
+    s.quit();
+}
+
+TEST_F(AlarmScreen, OpeningTodaysListBeforeTheFirstItemKeepsIt) {
+    start(8, 49, {item(march(15), 900, "Standup"), item(march(15), 930, "Review")});
+    s.press(key::kF1);
+    s.press(key::kEnter);
+    s.press(key::kEnter);
+    ASSERT_EQ(s.text(0, 18, 16), "Enter Option >> ") << s.dump();
+    s.set_clock(8, 50);
+    ASSERT_TRUE(ringing()) << s.dump();
+    EXPECT_NE(message().find(" 9:00A   : Standup"), std::string::npos) << message();
+    s.set_clock(9, 0);
+    s.set_clock(9, 20);
+    ASSERT_TRUE(ringing()) << "the next item rings without the day list being used";
+    EXPECT_NE(message().find(" 9:30A   : Review"), std::string::npos) << message();
+    s.quit();
+}
+
+TEST_F(AlarmScreen, ViewingAnotherDayRingsOnlyForToday) {
+    start(8, 0, {item(march(15), 900, "Today's"), item(march(16), 1000, "Tomorrow's")});
+    s.press(key::kF1);
+    s.press(key::kEnter);
+    s.press(key::kRight);
+    s.press(key::kEnter);
+    ASSERT_NE(s.dump().find("Saturday, March 16, 1985"), std::string::npos) << s.dump();
+    s.set_clock(8, 50);
+    ASSERT_TRUE(ringing()) << s.dump();
+    EXPECT_NE(message().find(" 9:00A   : Today's"), std::string::npos) << message();
+    s.set_clock(9, 0);
+    s.set_clock(9, 50);
+    EXPECT_FALSE(ringing()) << s.dump();
     s.quit();
 }
 

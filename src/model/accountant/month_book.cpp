@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cctype>
+#include <string>
+#include <unordered_set>
 
 #include "storage/storage.h"
 
@@ -16,7 +18,38 @@ bool is_carried_over(const Record& r, calendar::PackedDate day, calendar::Packed
            (r.status == kActive || r.status == kPerpetual);
 }
 
+// An instance, or what became of one when it was completed: its starting
+// date tells it from an item typed on the day list.
+bool is_occurrence(const Record& r) { return r.start != 0 && (r.status == kPerpetual || r.status == kCompleted); }
+
+// A record of a date, time and description keeps the expansion from making an
+// instance of the same, except the completed copy of an obligation carried
+// over from an earlier day: its occurrence is marked at its own date.
+bool holds_its_occurrence(const Record& r) { return r.status != kCompleted || r.start != 0; }
+
+std::string occurrence_key(const Record& r) {
+    std::string key{static_cast<char>(r.date & 0xFF), static_cast<char>(r.date >> 8), static_cast<char>(r.time & 0xFF),
+                    static_cast<char>(r.time >> 8)};
+    return key.append(r.text());
+}
+
+bool same_occurrence(const Record& a, const Record& b) { return occurrence_key(a) == occurrence_key(b); }
+
 }  // namespace
+
+// The occurrences the month holds, so that each instance is tested in constant time.
+class MonthBook::Occurrences {
+public:
+    explicit Occurrences(const Table& book) {
+        for (const Record& r : book.records())
+            if (holds_its_occurrence(r)) m_keys.insert(occurrence_key(r));
+    }
+    bool holds(const Record& r) const { return m_keys.contains(occurrence_key(r)); }
+    void add(const Record& r) { m_keys.insert(occurrence_key(r)); }
+
+private:
+    std::unordered_set<std::string> m_keys;
+};
 
 bool shown_on_day(const Record& r, calendar::PackedDate day, calendar::PackedDate today) {
     if (r.date == day) return r.status == kActive || r.status == kPerpetual || r.status == kCompleted;
@@ -58,25 +91,31 @@ void MonthBook::expand(const PerpetualTable& perpetuals, BookNotices& notices) {
     compact();
     const int year = year_of_key(m_key);
     const int month = month_of_key(m_key);
+    Occurrences occurrences(m_book);
+    int left_out = 0;
     for (const Record& r : perpetuals.records())
         for (int day : occurrence_days(r.date, year, month))
-            add_instance(r, calendar::pack_date(year, month, day), notices);
+            if (add_instance(r, calendar::pack_date(year, month, day), occurrences) == Added::kNoRoom) ++left_out;
+    if (left_out > 0) notices.month_full_of_instances(left_out);
 }
 
-// The book-full notice comes only for an instance that would otherwise be
-// added, not for dates before the starting date, of other months or already there.
 void MonthBook::add_instance(const Record& r, calendar::PackedDate date, BookNotices& notices) {
-    if (r.status == kPerpetual && r.start > date) return;
-    if (month_key_of(date) != m_key) return;
+    Occurrences occurrences(m_book);
+    if (add_instance(r, date, occurrences) == Added::kNoRoom) notices.month_full_of_instances(1);
+}
+
+// Only an instance that would otherwise be added counts as left out, not one
+// for a date before the starting date, of another month or already there.
+MonthBook::Added MonthBook::add_instance(const Record& r, calendar::PackedDate date, Occurrences& occurrences) {
+    if (r.status == kPerpetual && r.start > date) return Added::kNo;
+    if (month_key_of(date) != m_key) return Added::kNo;
     Record copy = r;
     copy.date = date;
-    for (const Record& other : m_book.records())
-        if (other.date == date && other.time == copy.time && other.text() == copy.text()) return;
-    if (full()) {
-        notices.month_full_of_instances();
-        return;
-    }
+    if (occurrences.holds(copy)) return Added::kNo;
+    if (full()) return Added::kNoRoom;
+    occurrences.add(copy);
     m_book.append(copy);
+    return Added::kYes;
 }
 
 void MonthBook::compact() {
@@ -114,20 +153,26 @@ void MonthBook::put_back_day() {
 void MonthBook::complete(Record& item, calendar::PackedDate day, BookNotices& notices) {
     if (item.date != day) {
         if (item.status == kPerpetual && full()) {
-            add_instance(item, item.date, notices);  // refused, with the month-full notice
+            notices.month_full_of_instances(1);
             return;
         }
         Record marker = item;
         marker.status = kWithdrawn;
         add_instance(marker, marker.date, notices);
+        item.start = 0;  // the copy is not the viewed day's own occurrence
     }
     item.status = kCompleted;
     item.date = day;
 }
 
+bool MonthBook::can_change(const Record& item) const { return !is_occurrence(item) || !full(); }
+
 void MonthBook::record_change(Record& item, const Record& before) {
-    if (before.status != kPerpetual) return;
-    item.status = kActive;
+    if (!is_occurrence(before)) return;
+    if (before.status == kPerpetual)
+        item.status = kActive;
+    else if (same_occurrence(item, before))
+        return;  // a completed instance that still stands for its occurrence
     Record marker = before;
     marker.status = kReplaced;
     m_book.append(marker);
@@ -136,7 +181,7 @@ void MonthBook::record_change(Record& item, const Record& before) {
 void MonthBook::remove_from_day(int index) {
     Record marker = m_day[index];
     m_day.remove(index);
-    if (marker.status == kPerpetual) {
+    if (is_occurrence(marker)) {
         marker.status = kWithdrawn;
         m_book.append(marker);
     }

@@ -48,7 +48,8 @@ public:
     void expand(const PerpetualTable& perpetuals, BookNotices& notices);
     // Copies a record into the month for one date, unless the date is before
     // the item's start or outside the month, the same occurrence (date, time,
-    // description) is there already, or the month is full.
+    // description) is there already, or the month is full. The expansion tells
+    // of a full month once, with the number of instances left out.
     void add_instance(const Record& r, calendar::PackedDate date, BookNotices& notices);
     // Removes the instances, keeping the order of the rest.
     void compact();
@@ -73,18 +74,26 @@ public:
 
     // Marks an obligation of the day table done on `day`. One carried over from
     // an earlier day leaves a withdrawn marker at its own date, so that a
-    // perpetual occurrence does not come back; without room for that marker a
-    // carried-over instance stays open.
+    // perpetual occurrence does not come back, and its completed copy keeps
+    // no starting date, so that it does not hide the day's own occurrence;
+    // without room for that marker a carried-over instance stays open.
     void complete(Record& item, calendar::PackedDate day, BookNotices& notices);
-    // Whether an item can be changed: an instance needs room for its replaced marker.
-    bool can_change(const Record& item) const { return item.status != kPerpetual || !full(); }
-    // After a change: an instance becomes an ordinary item and its unchanged
+    // Whether an item can be changed: an instance, completed or not, needs
+    // room for its replaced marker.
+    bool can_change(const Record& item) const;
+    // After a change: an instance becomes an ordinary item, and a completed
+    // one given another time or description stays completed; the unchanged
     // copy stays in the month as a replaced marker.
     void record_change(Record& item, const Record& before);
-    // Deletes a day item; an instance leaves a withdrawn marker (its slot makes the room).
+    // Deletes a day item; an instance, completed or not, leaves a withdrawn
+    // marker (its slot makes the room).
     void remove_from_day(int index);
 
 private:
+    class Occurrences;
+    enum class Added { kYes, kNo, kNoRoom };
+    Added add_instance(const Record& r, calendar::PackedDate date, Occurrences& occurrences);
+
     Table m_book;
     int m_key = 0;
     std::string m_name;

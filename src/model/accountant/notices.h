@@ -10,8 +10,9 @@ public:
     virtual ~BookNotices() = default;
     // A day has more items than the day table holds: the rest stay in the month.
     virtual void day_table_full() = 0;
-    // The month book has no room for another instance of a perpetual item.
-    virtual void month_full_of_instances() = 0;
+    // The month book had no room for this many instances of perpetual items
+    // (or a completion's marker): told once per expansion.
+    virtual void month_full_of_instances(int left_out) = 0;
 };
 
 }  // namespace kelm::accountant

@@ -8,12 +8,16 @@ namespace kelm::accountant::screens {
 
 namespace {
 
-// A two-line message in the prompt area and a key to go on.
-void show_message(console::Console& con, std::string_view first, std::string_view second) {
+// A message of two lines (or three) in the prompt area and a key to go on.
+void show_message(console::Console& con, std::string_view first, std::string_view second, std::string_view third = {}) {
     con.clear_prompt_area();
     con.print_string(first);
     con.new_line();
     con.print_string(second);
+    if (!third.empty()) {
+        con.new_line();
+        con.print_string(third);
+    }
     con.read_key();
 }
 
@@ -69,8 +73,11 @@ void BookDesk::return_the_day() {
 
 void BookDesk::day_table_full() { show_message(con, "Too many daily appts.", "Please delete unnecessary appts."); }
 
-void BookDesk::month_full_of_instances() {
-    show_message(con, "ERROR - too many perpetual appts.", "Please delete unnecessary appts.");
+// The count of what did not fit goes on a third line.
+void BookDesk::month_full_of_instances(int left_out) {
+    const std::string count =
+        std::to_string(left_out) + (left_out == 1 ? " occurrence did not fit." : " occurrences did not fit.");
+    show_message(con, "ERROR - too many perpetual appts.", "Please delete unnecessary appts.", count);
 }
 
 void BookDesk::show_full_month() {

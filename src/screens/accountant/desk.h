@@ -65,7 +65,7 @@ public:
     void return_the_day();
 
     void day_table_full() override;
-    void month_full_of_instances() override;
+    void month_full_of_instances(int left_out) override;
     // The message of an add or change refused because the month is full.
     void show_full_month();
 };

@@ -15,9 +15,13 @@ namespace kelm::test {
 
 struct CountedNotices : accountant::BookNotices {
     void day_table_full() override { ++day_full; }
-    void month_full_of_instances() override { ++month_full; }
+    void month_full_of_instances(int count) override {
+        ++month_full;
+        left_out += count;
+    }
     int day_full = 0;
     int month_full = 0;
+    int left_out = 0;
 };
 
 class BookData : public ::testing::Test {

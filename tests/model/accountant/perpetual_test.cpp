@@ -99,8 +99,9 @@ TEST_F(Expansion, MarkedOccurrencesDoNotComeBack) {
     for (int status : {kCompleted, kWithdrawn, kReplaced}) {
         SCOPED_TRACE(status);
         switch_to(1985, 2);
-        folder.write_file("MAR85.MON", file_image({item(d, 900, "rent", 0, static_cast<std::uint8_t>(status)),
-                                                   item(d, 1000, "rent other time")}));
+        Record marked = item(d, 900, "rent", 0, static_cast<std::uint8_t>(status));
+        marked.start = kLongAgo;  // copied from the perpetual item, like every instance's
+        folder.write_file("MAR85.MON", file_image({marked, item(d, 1000, "rent other time")}));
         book.perpetuals.clear();
         book.perpetuals.append(starting(0x60F, kLongAgo, "rent", 900));
         book.perpetuals.append(starting(0x60F, kLongAgo, "rent", 1000));
@@ -110,6 +111,65 @@ TEST_F(Expansion, MarkedOccurrencesDoNotComeBack) {
         EXPECT_EQ(records[2].time, 1000);
         EXPECT_EQ(records[2].status, kPerpetual);
     }
+}
+
+// What the user did to an occurrence on the day list holds after the month is
+// left and loaded again: nothing comes back and nothing is hidden.
+TEST_F(Expansion, DoneOccurrencesStayDoneAfterTheMonthIsLoadedAgain) {
+    using Month = accountant::MonthBook;
+    const auto march = [](int day) { return calendar::pack_date(1985, 3, day); };
+    struct Case {
+        const char* what;
+        Record perpetual_item;
+        void (*act)(Month&, CountedNotices&);
+        std::vector<std::pair<int, std::uint8_t>> day_after;  // (day, status) of the 15th's list, by time and date
+    };
+    const Record monthly = starting(0x60F, kLongAgo, "rent");  // the 15th
+    const Record daily = starting(0x200, march(13), "pills");
+    const std::vector<Case> cases = {
+        {"complete, then delete", monthly,
+         [](Month& m, CountedNotices& n) {
+             m.complete(m.day()[0], calendar::pack_date(1985, 3, 15), n);
+             m.remove_from_day(0);
+         },
+         {}},
+        {"complete, then change the time", monthly,
+         [](Month& m, CountedNotices& n) {
+             m.complete(m.day()[0], calendar::pack_date(1985, 3, 15), n);
+             const Record before = m.day()[0];
+             ASSERT_TRUE(m.can_change(before));
+             m.day()[0].time = 1000;
+             m.record_change(m.day()[0], before);
+         },
+         {{15, kCompleted}}},
+        {"complete the carried-over occurrence of the 13th", daily,
+         [](Month& m, CountedNotices& n) {
+             m.sort_day();
+             ASSERT_EQ(m.day()[0].date, calendar::pack_date(1985, 3, 13));
+             m.complete(m.day()[0], calendar::pack_date(1985, 3, 15), n);
+         },
+         {{14, kPerpetual}, {15, kCompleted}, {15, kPerpetual}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        book.perpetuals.clear();
+        book.perpetuals.append(c.perpetual_item);
+        switch_to(1985, 2);
+        folder.write_file("MAR85.MON", file_image({}));
+        switch_to(1985, 3);
+        book.month.take_out_day(march(15), march(15), notices);
+        c.act(book.month, notices);
+        book.month.put_back_day();
+        switch_to(1985, 2);
+        switch_to(1985, 3);
+        book.month.take_out_day(march(15), march(15), notices);
+        book.month.sort_day();
+        std::vector<std::pair<int, std::uint8_t>> shown;
+        for (const Record& r : records_of(book.month.day())) shown.emplace_back(calendar::day_of(r.date), r.status);
+        EXPECT_EQ(shown, c.day_after);
+        book.month.put_back_day();
+    }
+    EXPECT_EQ(notices.month_full, 0);
 }
 
 TEST_F(Expansion, PerpetualFileRoundTripsAndDamageIsCut) {
@@ -147,7 +207,8 @@ TEST_F(Expansion, FullBookComplainsOnlyAboutInstancesThatWouldBeAdded) {
     folder.write_file("PERPETS.MRT", file_image({daily}));
     book.perpetuals.load(storage);
     switch_to(1985, 3);
-    EXPECT_EQ(notices.month_full, 5) << "one notice for each of the 27th to the 31st";
+    EXPECT_EQ(notices.month_full, 1) << "one notice for the expansion";
+    EXPECT_EQ(notices.left_out, 5) << "the 27th to the 31st";
     EXPECT_EQ(book.month.records().count(), 300);
 }
 

@@ -426,6 +426,27 @@ TEST(DayList, CompletingInAFullMonth) {
     }
 }
 
+// Fifty daily items meet a nearly full month at start-up: one message with
+// the number left out, and one key goes on to the function menu.
+TEST(DayList, AFullMonthIsToldOfOncePerExpansion) {
+    Harness s;
+    std::vector<Record> perpetuals;
+    for (int i = 0; i < 50; ++i) perpetuals.push_back(perpetual(0x200, "daily " + std::to_string(i), 800 + i));
+    s.write_file("PERPETS.MRT", file_image(perpetuals));
+    s.write_file("MAR85.MON", file_image(std::vector<Record>(290, item(march(1), 700, "filler", kAppointment))));
+    s.start();
+    s.press(key::kEnter);
+    s.type("3/15/85");
+    s.press(key::kEnter);
+    s.press(key::kEnter);
+    EXPECT_EQ(trimmed(line(s, 18)), "ERROR - too many perpetual appts.") << s.dump();
+    EXPECT_EQ(trimmed(line(s, 19)), "Please delete unnecessary appts.");
+    EXPECT_EQ(trimmed(line(s, 20)), "1540 occurrences did not fit.");
+    s.press(key::kEnter);
+    EXPECT_NE(s.dump().find("Select Function 1 thru 4 >> "), std::string::npos) << s.dump();
+    s.quit();
+}
+
 TEST(DayList, TooManyItemsForOneDayStayInTheMonth) {
     Harness s;
     std::vector<Record> day(51, item(march(15), 900, "same"));

@@ -205,8 +205,16 @@ std::string described_file(const FileBytes& file) {
     return out.str();
 }
 
-int show(const fs::path& path, std::ostream& out, std::ostream& err) {
+// Without a file named, and none in this folder, the organiser takes the one
+// that ships: that one is described.
+int show(const std::optional<fs::path>& named, std::ostream& out, std::ostream& err) {
+    const fs::path path = named.value_or("CONFIG.MRT");
     const std::optional<FileBytes> file = read_config_file(path);
+    if (!file && !named) {
+        out << "No CONFIG.MRT in this folder; the organiser uses the one that ships:\n"
+            << describe_config(console::readable_settings().image());
+        return 0;
+    }
     if (!file) {
         err << "kelm-config: cannot read " << path.string() << "\n";
         return 1;
@@ -252,7 +260,7 @@ std::string describe_colour(std::uint8_t colour) {
 }
 
 std::string describe_config(std::span<const std::uint8_t> bytes) {
-    DisplaySettings words = DisplaySettings{}.overlaid_with(bytes);
+    DisplaySettings words = console::settings_before_config().overlaid_with(bytes);
     const std::uint16_t field = words[DisplaySettings::kColumnCount];
     words.normalise_columns();
     std::ostringstream out;
@@ -289,6 +297,7 @@ int run_config_tool(const std::vector<std::string>& args, std::ostream& out, std
         return 2;
     }
     std::optional<fs::path> show_path, output, from;
+    bool showing = false;
     std::vector<std::pair<const Setting*, std::string>> settings;
     auto usage_error = [&](const std::string& message) {
         err << "kelm-config: " << message << "\nTry kelm-config --help.\n";
@@ -309,7 +318,8 @@ int run_config_tool(const std::vector<std::string>& args, std::ostream& out, std
         }
         if (name == "show") {
             if (!value && i + 1 < args.size() && !args[i + 1].starts_with("--")) value = args[++i];
-            show_path = value.value_or("CONFIG.MRT");
+            showing = true;
+            if (value) show_path = *value;
             continue;
         }
         const Setting* setting = find_setting(lower(name));
@@ -325,9 +335,9 @@ int run_config_tool(const std::vector<std::string>& args, std::ostream& out, std
         else
             settings.emplace_back(setting, *value);
     }
-    if (show_path) {
+    if (showing) {
         if (output || from || !settings.empty()) return usage_error("--show takes no settings");
-        return show(*show_path, out, err);
+        return show(show_path, out, err);
     }
 
     DisplaySettings words = console::readable_settings();

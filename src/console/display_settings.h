@@ -49,6 +49,18 @@ struct DisplaySettings {
     void normalise_columns();
 };
 
+// The frame colour the start-up screen sets (white on red); a CONFIG.MRT too
+// short to reach the frame word leaves it in force.
+inline constexpr std::uint16_t kStartupFrameColour = 0x4F;
+
+// The settings in force when the organiser reads CONFIG.MRT: the built-in
+// values with the start-up screen's frame.
+constexpr DisplaySettings settings_before_config() {
+    DisplaySettings s;
+    s[DisplaySettings::kFrameColour] = kStartupFrameColour;
+    return s;
+}
+
 // The readable colours that ship in CONFIG.MRT: 80 columns, dimming, Num Lock
 // on in the Calculator, a black on grey frame, white on blue, green, magenta
 // and red windows.

@@ -106,7 +106,7 @@ void Help::show_help_text(std::span<const std::uint8_t> text) {
 void Help::show_startup_screen() {
     console::Console& con = m_con;
     con.set_video_mode(1);
-    con.settings()[console::DisplaySettings::kFrameColour] = 0x4F;
+    con.settings()[console::DisplaySettings::kFrameColour] = console::kStartupFrameColour;
     con.dim_window();
 
     con.set_current_colour(0x14);

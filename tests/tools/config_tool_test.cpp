@@ -139,6 +139,21 @@ TEST_F(ConfigTool, RefusesBadInputAndWritesNothing) {
     EXPECT_NE(m_err.str().find("Usage: kelm-config"), std::string::npos);
 }
 
+TEST_F(ConfigTool, ShowsWhatTheOrganiserWouldUseWithoutAFileOrWithAnEmptyOne) {
+    const fs::path before = fs::current_path();
+    fs::current_path(m_dir);
+    const int status = run({"--show"});
+    fs::current_path(before);
+    ASSERT_EQ(status, 0) << m_err.str();
+    for (const char* words : {"the one that ships", "80 columns", "Frame and legends:   black on light gray (70)"})
+        EXPECT_NE(m_out.str().find(words), std::string::npos) << words << " in\n" << m_out.str();
+
+    write("EMPTY.MRT", {});
+    ASSERT_EQ(run({"--show", path("EMPTY.MRT")}), 0);
+    EXPECT_NE(m_out.str().find("Frame and legends:   white on red (4F)"), std::string::npos)
+        << "the start-up screen's frame stays\n" << m_out.str();
+}
+
 TEST_F(ConfigTool, ShowsFilesAsTheOrganiserReadsThem) {
     // Eight bytes: the first four words; the rest keep the built-in values.
     write("SHORT.MRT", {0x1F, 0, 0x70, 0, 0x0E, 0, 40, 0});

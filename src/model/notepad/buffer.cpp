@@ -27,14 +27,15 @@ void NotepadBuffer::clear() {
     m_top = 0;
 }
 
-// A text that ends within the buffer and leaves the reserve free is kept whole.
+// A text that ends within the buffer and leaves room for the file's two bytes
+// after it (all that the editor makes) is kept whole.
 // Anything else (no terminator, longer than that) is cut after the last whole
 // line that leaves the store margin and one full line free. Characters below 32
 // become blanks and lines of more than 40 characters are split, so that every
 // line fits the edit line and shows as it is stored.
 void NotepadBuffer::adopt_loaded_text() {
     const std::size_t size = capacity();
-    const std::size_t whole_limit = size - kReserve;
+    const std::size_t whole_limit = size - kFileTail;
     const std::size_t cut_limit = size - kCutRoom;
     std::size_t at = 0;
     std::size_t cut_at = 0;
@@ -133,8 +134,16 @@ bool NotepadBuffer::store_edit_line_in_reserve() {
     return true;
 }
 
+bool NotepadBuffer::edit_line_fits(int length) const {
+    return m_text_end + static_cast<std::size_t>(length) + 1 + kFileTail <= capacity();
+}
+
+bool NotepadBuffer::edit_line_blank() const {
+    return std::all_of(m_edit.begin(), m_edit.end() - 1, [](std::uint8_t c) { return c == ' '; });
+}
+
 void NotepadBuffer::store_edit_line_at_any_cost() {
-    const std::size_t room = capacity() - 2 - m_text_end;
+    const std::size_t room = capacity() - kFileTail - m_text_end;
     if (room < 2) return;
     insert_edit_line(static_cast<int>(std::min<std::size_t>(trimmed_length(), room - 1)));
 }

@@ -18,7 +18,8 @@ public:
     static constexpr std::size_t kStoreMargin = 200;
     // The text never grows past capacity - kReserve: room to put a whole edit
     // line back and to write the two bytes that follow the text in the file.
-    static constexpr std::size_t kReserve = kLineWidth + 1 + 2;
+    static constexpr std::size_t kFileTail = 2;
+    static constexpr std::size_t kReserve = kLineWidth + 1 + kFileTail;
 
     enum class Store { kRefused, kStored, kStoredAlmostFull };
     using EditLine = std::array<std::uint8_t, kLineWidth + 1>;
@@ -73,6 +74,10 @@ public:
     // Puts it back whatever the margin and reserve say, cutting it only if the
     // buffer itself has no room: for the last save before the program ends.
     void store_edit_line_at_any_cost();
+    // Whether an edit line of that trimmed length can go back whole, with the
+    // file's two bytes after the text: the most the editor lets a line grow.
+    bool edit_line_fits(int length) const;
+    bool edit_line_blank() const;
     // The trimmed length: up to the last non-blank, at least one character.
     int trimmed_length() const;
     void insert_blank(int col);

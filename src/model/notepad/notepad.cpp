@@ -52,6 +52,7 @@ void Notepad::store_edit_line_at_any_cost() {
 }
 
 void Notepad::put_back() {
+    if (only_a_blank_line()) drop_edit_line();
     if (!m_edit_out) return;
     if (!store_edit_line_in_reserve()) store_edit_line_at_any_cost();
 }

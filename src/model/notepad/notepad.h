@@ -52,8 +52,11 @@ public:
     // Puts it back whatever the margin and reserve say.
     void store_edit_line_at_any_cost();
     // Stores an edit line that is out, in the reserve or else at any cost, so
-    // nothing typed is lost at the end of a run.
+    // nothing typed is lost when the Note Pad is left or the run ends; a blank
+    // line that would be the notepad's only one is given up instead.
     void put_back();
+    // The edit line is out, blank, and the notepad holds nothing else.
+    bool only_a_blank_line() const { return m_edit_out && m_buffer.used() == 1 && m_buffer.edit_line_blank(); }
 
 private:
     NotepadBuffer m_buffer;

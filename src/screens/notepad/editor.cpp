@@ -56,7 +56,7 @@ void Editor::open() {
 
 Editor::Next Editor::act_on_key(int key) {
     if (const auto leaving = console::leaving_key(key, console::Module::kNotePad, console::kFunctionMenu)) {
-        if (!store_before_leaving()) return Next::kStay;
+        store_before_leaving();
         m_ctx.navigator.follow(*leaving);
         return Next::kLeave;
     }
@@ -113,9 +113,17 @@ bool Editor::store_edit_line() {
 }
 
 // The store made before the screen is left: a line that the margin refuses goes
-// into the reserve, so that leaving never drops it and never traps the user.
-bool Editor::store_before_leaving() {
-    return !m_notepad.edit_line_out() || store_edit_line() || m_notepad.store_edit_line_in_reserve();
+// back past it, so that leaving never drops it and never traps the user.
+void Editor::store_before_leaving() {
+    if (m_notepad.edit_line_out() && !m_notepad.only_a_blank_line()) store_edit_line();
+    m_notepad.put_back();
+}
+
+// A line may grow only as far as it can still go back whole.
+bool Editor::edit_line_may_grow_to(int length) {
+    if (m_buffer.edit_line_fits(length)) return true;
+    show_message("Notepad FULL!");
+    return false;
 }
 
 void Editor::show_message(std::string_view text) {
@@ -134,7 +142,7 @@ Editor::Next Editor::switch_notepad() {
         m_con.draw_frame();
         return Next::kStay;
     }
-    if (!store_before_leaving()) return Next::kStay;
+    store_before_leaving();
     m_notepad.save(m_ctx.storage);
     m_notepad.rename(typed);
     m_notepad.load(m_ctx.storage);
@@ -287,6 +295,8 @@ Editor::Next Editor::copy_card() {
 }
 
 void Editor::insert_blank() {
+    const int length = m_buffer.trimmed_length();
+    if (m_col < length && !edit_line_may_grow_to(std::min(length + 1, kWidth))) return;
     m_buffer.insert_blank(m_col);
     print_edit_line(m_col);
 }
@@ -299,6 +309,7 @@ void Editor::delete_character() {
 // Overwrites the character under the cursor; a letter typed into the last
 // column may carry its word to a new line.
 void Editor::type_character(std::uint8_t c) {
+    if (c != ' ' && !edit_line_may_grow_to(std::max(m_buffer.trimmed_length(), m_col + 1))) return;
     m_buffer.edit_line()[m_col] = c;
     m_con.put_character(c);
     ++m_col;

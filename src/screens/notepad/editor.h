@@ -28,7 +28,8 @@ private:
 
     // The stores with their messages, and named notepads.
     bool store_edit_line();
-    bool store_before_leaving();
+    void store_before_leaving();
+    bool edit_line_may_grow_to(int length);
     void show_message(std::string_view text);
     Next switch_notepad();
 

@@ -128,7 +128,8 @@ void Editor::listing() {
     show_message("Full or Partial Print >> ");
     const int answer = m_con.read_key();
     if (answer == 'P') return mark_and_print();
-    if (!store_before_leaving() || answer != 'F') return;
+    store_before_leaving();
+    if (answer != 'F') return;
     if (ask_expanded())
         expanded_print(m_con, m_buffer, 0, m_buffer.last_line());
     else
@@ -160,7 +161,7 @@ void Editor::mark_and_print() {
         case key::kPgDn: page_down(); break;
         case key::kEsc: store_before_leaving(); return;
         case key::kF8: {
-            if (!store_before_leaving()) return;
+            store_before_leaving();
             const int here = m_buffer.line_number(m_buffer.current());
             print_range(std::min(mark, here), std::max(mark, here));
             return;

@@ -226,10 +226,10 @@ TEST(NotepadLoad, OversizedFileIsCutAtALineLeavingRoomToWork) {
              while (f.size() < 25000) f.insert(f.end(), {'l', 'i', 'n', 'e', 0});
              return f;
          }()},
-        {"terminated, but past the reserve", [] {
+        {"terminated, but without room for the two bytes after it", [] {
              std::vector<std::uint8_t> f;
-             while (f.size() < 19980) f.insert(f.end(), {'l', 'i', 'n', 'e', 0});
-             f.push_back(0);
+             while (f.size() < 19995) f.insert(f.end(), {'l', 'i', 'n', 'e', 0});
+             f.insert(f.end(), {'a', 'b', 'c', 0});
              return f;
          }()},
     };
@@ -243,6 +243,19 @@ TEST(NotepadLoad, OversizedFileIsCutAtALineLeavingRoomToWork) {
         std::fill_n(buf.edit_line().begin(), 40, 'w');
         EXPECT_NE(buf.store_edit_line(), NotepadBuffer::Store::kRefused) << c.what;
     }
+}
+
+// All that the editor can make is read back whole: a text that leaves the
+// two bytes after it within the buffer.
+TEST(NotepadLoad, ATextEndingTwoBytesBeforeTheEndIsKeptWhole) {
+    std::vector<std::uint8_t> f;
+    while (f.size() < 19995) f.insert(f.end(), {'l', 'i', 'n', 'e', 0});
+    f.insert(f.end(), {'a', 0, 0, 0, 0});
+    ASSERT_EQ(f.size(), 20000u);
+    NotepadBuffer buf = loaded_from(20000, f);
+    expect_sound(buf);
+    EXPECT_EQ(buf.used(), 19998u);
+    EXPECT_EQ(std::vector<std::uint8_t>(buf.file_image().begin(), buf.file_image().end()), f);
 }
 
 TEST(NotepadLoad, RandomBytesNeverBreakTheText) {

@@ -119,6 +119,8 @@ TEST_F(NotepadFiles, PutBackKeepsTheTypedLineWhateverRoomIsLeft) {
         EXPECT_FALSE(notepad.edit_line_out()) << c.what;
         lines.front() = typed;
         EXPECT_EQ(saved(), lines) << c.what;
+        notepad.load(storage);
+        EXPECT_EQ(saved(), lines) << c.what << ": the next start reads it back whole";
     }
 }
 

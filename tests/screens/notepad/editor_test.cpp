@@ -31,8 +31,8 @@ TEST(NotePadScreen, EmptyNotepadSavesThreeBytes) {
     n.s.press(key::kEsc);
     EXPECT_EQ(n.s.text(0, 21, 28), "Select Function 1 thru 4 >> ");
     n.s.quit();
-    // Leaving stores the blank edit line as a line of one blank.
-    EXPECT_EQ(n.saved_lines(), (Lines{" "}));
+    // A blank edit line alone is not stored.
+    EXPECT_EQ(n.s.read_file("NOTES.NP"), (std::vector<std::uint8_t>{0, 0, 0}));
     NotePadRun fresh;
     fresh.s.start_at_menu();
     fresh.s.quit();
@@ -338,6 +338,51 @@ TEST(NotePadScreen, FullNotepadRefusesWithoutLosingTheLine) {
     const Lines saved = n.saved_lines();
     ASSERT_EQ(saved.size(), 521u);
     EXPECT_EQ(saved[0], "KEEP" + std::string(36, 'f'));
+}
+
+// A notepad filled to the end of its reserve: the line taken out may grow
+// only as far as it can go back whole, and every leaving key still works.
+TEST(NotePadScreen, ALineLengthenedInAFullNotepadNeverTrapsTheUser) {
+    Lines lines(523, std::string(40, 'f'));
+    lines.insert(lines.begin(), "short");
+    lines.push_back(std::string(6, 'f'));
+    ASSERT_EQ(notepad_file(lines).size(), 21500u - 41) << "text end at the end of the reserve";
+    for (int leave : {key::kEsc, key::kF1, key::kF3, key::kF4, key::kF10}) {
+        NotePadRun n(lines);
+        n.enter();
+        n.s.press(key::kEnd);
+        n.s.press(key::kHome);
+        n.s.type(std::string(40, 'L'));
+        EXPECT_EQ(n.row(0), std::string(40, 'L')) << n.s.dump();
+        n.s.press(leave);
+        if (leave == key::kF10) {  // help, then back to the Note Pad and out
+            n.s.press(key::kEsc);
+            n.s.press(key::kEsc);
+        }
+        EXPECT_NE(n.s.organiser().console().current_module(), console::Module::kNotePad) << "key " << leave;
+        n.s.quit();
+        Lines expected = lines;
+        expected.front() = std::string(40, 'L');
+        EXPECT_EQ(n.saved_lines(), expected) << "key " << leave;
+    }
+}
+
+TEST(NotePadScreen, ALineCannotGrowPastWhatTheFileCanHold) {
+    Lines lines(523, std::string(40, 'f'));
+    lines.insert(lines.begin(), "short");
+    lines.push_back(std::string(39, 'f'));
+    lines.push_back(std::string(7, 'f'));
+    ASSERT_EQ(notepad_file(lines).size(), 21500u) << "the buffer filled to its last byte";
+    NotePadRun n(lines);
+    n.enter();
+    n.s.type("abcdefg");
+    EXPECT_EQ(n.row(0), "abcde");
+    EXPECT_EQ(n.row(15), "Notepad FULL!");
+    n.s.press(key::kEsc);
+    EXPECT_EQ(n.s.text(0, 21, 28), "Select Function 1 thru 4 >> ");
+    n.s.quit();
+    lines.front() = "abcde";
+    EXPECT_EQ(n.saved_lines(), lines);
 }
 
 TEST(NotePadScreen, HangUpStoresTheLineBeingEdited) {

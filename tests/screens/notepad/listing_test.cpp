@@ -99,6 +99,16 @@ TEST(NotePadListing, PartialExpandedPrintOfARange) {
     EXPECT_EQ(n.s.printed(), "\r\n     Dear Sir,  thank you.  \r\n");
 }
 
+TEST(NotePadListing, AnEmptyNotepadPrintsNothingAndStaysEmpty) {
+    NotePadRun n;
+    n.enter();
+    n.s.press(key::kF8);
+    n.s.type("fn");
+    EXPECT_EQ(n.s.printed(), "");
+    n.s.quit();
+    EXPECT_EQ(n.s.read_file("NOTES.NP"), (std::vector<std::uint8_t>{0, 0, 0}));
+}
+
 TEST(NotePadListing, CancelledListingPrintsNothingAndKeepsTheLine) {
     for (std::vector<int> keys : {std::vector<int>{'x'}, std::vector<int>{'P', key::kDown, key::kEsc}}) {
         NotePadRun n({"one", "two"});

@@ -6,12 +6,24 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <string>
+
+#include "platform/cp437.h"
 
 namespace kelm::platform {
 
 namespace fs = std::filesystem;
 
 namespace {
+
+std::u32string characters_as_cp437(std::string_view name) {
+    std::u32string out;
+    for (char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        out += byte < 0x80 ? char32_t{byte} : cp437_to_unicode(byte);
+    }
+    return out;
+}
 
 std::string trim_blanks(std::string_view s) {
     std::size_t end = s.find_last_not_of(' ');
@@ -20,10 +32,51 @@ std::string trim_blanks(std::string_view s) {
     return std::string(s.substr(begin, end - begin + 1));
 }
 
+void append_utf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | c >> 6);
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | c >> 12);
+        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// The characters of a name on disk: UTF-8, or, where it is not, the code page
+// 437 bytes that earlier versions wrote.
+std::u32string characters_of(std::string_view name) {
+    std::u32string out;
+    for (std::size_t i = 0; i < name.size();) {
+        const auto lead = static_cast<unsigned char>(name[i]);
+        const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : 0;
+        bool valid = length != 0 && i + length <= name.size();
+        char32_t c = length == 1 ? lead : length == 2 ? lead & 0x1F : lead & 0x0F;
+        for (std::size_t k = 1; valid && k < length; ++k) {
+            const auto next = static_cast<unsigned char>(name[i + k]);
+            valid = (next & 0xC0) == 0x80;
+            c = c << 6 | (next & 0x3F);
+        }
+        if (!valid) return characters_as_cp437(name);
+        out += c;
+        i += length;
+    }
+    return out;
+}
+
+// Upper case for ASCII and for the accented letters of Latin-1 (é and É).
+char32_t folded(char32_t c) {
+    if (c >= 'a' && c <= 'z') return c - 32;
+    if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 32;
+    return c;
+}
+
 bool same_ignoring_case(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-               return std::toupper(x) == std::toupper(y);
-           });
+    const std::u32string x = characters_of(a), y = characters_of(b);
+    return x.size() == y.size() &&
+           std::equal(x.begin(), x.end(), y.begin(), [](char32_t p, char32_t q) { return folded(p) == folded(q); });
 }
 
 bool write_all(int fd, std::span<const std::uint8_t> bytes) {
@@ -45,7 +98,10 @@ std::string file_name_of(std::string_view field) {
     std::replace(name.begin(), name.end(), '/', '_');
     std::replace(ext.begin(), ext.end(), '/', '_');
     if (name.empty() || name == "." || name == "..") name = "_" + name;
-    return ext.empty() ? name : name + "." + ext;
+    // On disk the name is UTF-8: an accented letter typed in the organiser's code page becomes its character.
+    std::string utf8;
+    for (char32_t c : characters_as_cp437(ext.empty() ? name : name + "." + ext)) append_utf8(utf8, c);
+    return utf8;
 }
 
 Files::Files(fs::path data_dir, fs::path support_dir)

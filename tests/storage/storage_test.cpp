@@ -15,7 +15,8 @@ TEST(FileNames, NameFieldsMapToFileNames) {
     struct Case { const char* field; const char* name; };
     for (auto c : {Case{"CALC    MRT", "CALC.MRT"}, Case{"ROLODISKMRT", "ROLODISK.MRT"}, Case{"work    NP ", "work.NP"},
                    Case{"PERPETS MRT", "PERPETS.MRT"}, Case{"MAR85   MON", "MAR85.MON"}, Case{"NOEXT      ", "NOEXT"},
-                   Case{"        NP ", "_.NP"}, Case{"../x    NP ", ".._x.NP"}})
+                   Case{"        NP ", "_.NP"}, Case{"../x    NP ", ".._x.NP"},
+                   Case{"Caf\x82    NP ", "Caf\xC3\xA9.NP"}, Case{"\x9A\x81ro    NP ", "\xC3\x9C\xC3\xBCro.NP"}})
         EXPECT_EQ(platform::file_name_of(c.field), c.name) << c.field;
 }
 
@@ -52,6 +53,32 @@ TEST_F(StorageTest, LowerCaseFilesAreFoundAndWrittenBackUnderTheirName) {
     storage.save_file("CALC    MRT", one);
     EXPECT_EQ(harness.read_file("calc.mrt"), one);
     EXPECT_FALSE(harness.has_file("CALC.MRT"));
+}
+
+// Accented names: UTF-8 on disk, found whatever their case, and the code page
+// bytes earlier versions wrote are still found.
+TEST_F(StorageTest, AccentedNamesAreUtf8AndFoundWhateverTheirCase) {
+    const std::vector<std::uint8_t> one{'1'};
+    storage.save_file("Caf\x82    NP ", one);
+    EXPECT_EQ(harness.read_file("Caf\xC3\xA9.NP"), one);
+    const struct {
+        const char* on_disk;
+        const char* field;
+    } cases[] = {
+        {"CAF\xC3\x89.NP", "caf\x82    NP "},     // CAFÉ.NP for café
+        {"caf\xC3\xA9.np", "CAF\x90    NP "},     // café.np for CAFÉ
+        {"Caf\x82.NP", "Caf\x82    NP "},          // the old byte
+        {"CAF\x90.NP", "caf\x82    NP "},          // the old bytes, other case
+    };
+    for (const auto& c : cases) {
+        test::TempFolder folder;
+        platform::Files those{folder.path(), {}};
+        Storage in_folder{those};
+        folder.write_file(c.on_disk, "x");
+        std::vector<std::uint8_t> buffer(1, 0);
+        EXPECT_TRUE(in_folder.load_file(c.field, buffer)) << c.on_disk;
+        EXPECT_EQ(buffer[0], 'x') << c.on_disk;
+    }
 }
 
 TEST_F(StorageTest, SaveReplacesALongerFileExactly) {

@@ -128,6 +128,15 @@ std::string format_day_of_year(int month, int day, DateOrder order) {
     return two_digits(month) + separator + two_digits(day);
 }
 
+std::string long_date(const ViewedDate& v, DateOrder order) {
+    const std::string month(month_name(v.month)), day = std::to_string(v.day), year = std::to_string(v.year);
+    switch (order) {
+    case DateOrder::kDayMonthYear: return day + " " + month + " " + year;
+    case DateOrder::kYearMonthDay: return year + " " + month + " " + day;
+    default: return month + " " + day + ", " + year;
+    }
+}
+
 std::string format_date(PackedDate d, DateOrder order) {
     const int year = year_of(d);
     const std::string yy = two_digits(year <= 2082 ? year % 100 : year - 1900);

@@ -87,6 +87,8 @@ std::string two_digits(int n);
 // MM/DD/YY (or the order's form); years up to 2082 show two digits, which
 // read back as the same year, and 2083..2099 three ("183").
 std::string format_date(PackedDate d, DateOrder order = DateOrder::kMonthDayYear);
+// "March 5, 1985", "5 March 1985" or "1985 March 5".
+std::string long_date(const ViewedDate& v, DateOrder order = DateOrder::kMonthDayYear);
 // The month and day in the order's form: "03/15", "15.03", "03-15".
 std::string format_day_of_year(int month, int day, DateOrder order = DateOrder::kMonthDayYear);
 

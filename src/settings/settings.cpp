@@ -1,5 +1,6 @@
 #include "settings/settings.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -32,7 +33,7 @@ std::optional<bool> switch_named(std::string_view text) {
 // The string keys' checks: an error message, or nothing when the value is good.
 std::optional<std::string> check_command(std::string_view key, std::string_view value, bool may_be_empty) {
     if (value.empty() && may_be_empty) return std::nullopt;
-    if (!split_command(value)) return std::string(key) + " is not a command (an empty one, or a quote not closed)";
+    if (!split_command(value)) return std::string(key) + ": not a command (empty, or a quote not closed)";
     return std::nullopt;
 }
 
@@ -52,10 +53,10 @@ std::optional<std::string> set_string(Settings& s, std::string_view key, std::st
         s.alarm_command = value;
     } else if (key == "dates") {
         const std::optional<DateOrder> order = date_order_named(value);
-        if (!order) return "dates must be \"mdy\", \"dmy\" or \"ymd\"";
+        if (!order) return "dates: \"mdy\", \"dmy\" or \"ymd\"";
         s.dates = *order;
     } else if (key == "colour") {
-        if (value != "auto" && value != "never") return "colour must be \"auto\" or \"never\"";
+        if (value != "auto" && value != "never") return "colour: \"auto\" or \"never\"";
         s.colour = value == "auto";
     } else {
         return unknown_key(key);
@@ -72,11 +73,11 @@ std::optional<std::string> set_switch(Settings& s, std::string_view key, bool on
 std::optional<std::string> set_from_node(Settings& s, std::string_view key, const toml::node& node) {
     if (is_switch_key(key)) {
         if (const auto* flag = node.as_boolean()) return set_switch(s, key, flag->get());
-        return std::string(key) + " must be true or false";
+        return std::string(key) + ": true or false";
     }
     if (!is_string_key(key)) return unknown_key(key);
     if (const auto* text = node.as_string()) return set_string(s, key, text->get());
-    return std::string(key) + " must be a quoted string";
+    return std::string(key) + ": a quoted string";
 }
 
 std::string problem_at(int line, const std::string& text) {
@@ -159,14 +160,17 @@ SettingsFile parse_settings(std::string_view text) {
     try {
         table = toml::parse(text);
     } catch (const toml::parse_error& error) {
-        file.problems.push_back(problem_at(static_cast<int>(error.source().begin.line),
-                                           std::string(error.description()) + "; the built-in settings are used"));
+        file.problems.push_back(
+            problem_at(static_cast<int>(error.source().begin.line), std::string(error.description())));
         return file;
     }
+    std::vector<std::pair<int, std::string>> lines;  // the table's keys come in name order
     for (const auto& [key, node] : table) {
         if (auto error = set_from_node(file.settings, key.str(), node))
-            file.problems.push_back(problem_at(static_cast<int>(key.source().begin.line), *error + ", ignored"));
+            lines.emplace_back(static_cast<int>(key.source().begin.line), *error);
     }
+    std::sort(lines.begin(), lines.end());
+    for (const auto& [line, text] : lines) file.problems.push_back(problem_at(line, text));
     return file;
 }
 
@@ -176,7 +180,7 @@ SettingsFile read_settings(const std::filesystem::path& folder) {
     const std::filesystem::file_status status = std::filesystem::status(path, ec);
     if (status.type() == std::filesystem::file_type::not_found) return {};
     auto unread = [](const std::string& why) {
-        return SettingsFile{{}, {std::string(kFileName) + " " + why + "; the built-in settings are used"}};
+        return SettingsFile{{}, {std::string(kFileName) + " " + why + ", not read"}};
     };
     if (!std::filesystem::is_regular_file(status)) return unread("is not a plain file");
     const std::uintmax_t size = std::filesystem::file_size(path, ec);
@@ -191,7 +195,7 @@ SettingsFile read_settings(const std::filesystem::path& folder) {
 std::optional<std::string> assign(Settings& settings, std::string_view key, std::string_view value) {
     if (is_switch_key(key)) {
         const std::optional<bool> on = switch_named(value);
-        if (!on) return std::string(key) + " must be on or off";
+        if (!on) return std::string(key) + ": on or off";
         return set_switch(settings, key, *on);
     }
     return set_string(settings, key, value);

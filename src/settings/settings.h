@@ -34,7 +34,7 @@ struct Settings {
 
 struct SettingsFile {
     Settings settings;
-    // "kelm.toml line 3: unknown key 'foo', ignored", one a problem.
+    // "kelm.toml line 3: unknown key 'foo'", one a problem, in line order.
     std::vector<std::string> problems;
 };
 

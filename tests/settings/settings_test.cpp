@@ -42,12 +42,12 @@ TEST(SettingsFile, BadFilesKeepTheBuiltInValuesAndNameTheLine) {
     struct Case { const char* name; std::string text; std::string problem; DateOrder dates; };
     for (const Case& c : {
              Case{"unknown key", "dates = \"dmy\"\nfoo = 1\n", "kelm.toml line 2: unknown key 'foo'", DateOrder::kDayMonthYear},
-             Case{"unknown table", "dates = \"dmy\"\n[print]\nx = 1\n", "kelm.toml line 2: print must be a quoted string", DateOrder::kDayMonthYear},
-             Case{"wrong type", "day_marks = \"yes\"\ndates = \"dmy\"", "kelm.toml line 1: day_marks must be true or false", DateOrder::kDayMonthYear},
-             Case{"number for a string", "dates = 3", "kelm.toml line 1: dates must be a quoted string", DateOrder::kMonthDayYear},
-             Case{"bad value", "\n\ndates = \"dym\"", "kelm.toml line 3: dates must be", DateOrder::kMonthDayYear},
-             Case{"quote not closed", "print = \"lp 'x\"", "kelm.toml line 1: print is not a command", DateOrder::kMonthDayYear},
-             Case{"empty print", "print = \"  \"", "kelm.toml line 1: print is not a command", DateOrder::kMonthDayYear},
+             Case{"unknown table", "dates = \"dmy\"\n[print]\nx = 1\n", "kelm.toml line 2: print: a quoted string", DateOrder::kDayMonthYear},
+             Case{"wrong type", "day_marks = \"yes\"\ndates = \"dmy\"", "kelm.toml line 1: day_marks: true or false", DateOrder::kDayMonthYear},
+             Case{"number for a string", "dates = 3", "kelm.toml line 1: dates: a quoted string", DateOrder::kMonthDayYear},
+             Case{"bad value", "\n\ndates = \"dym\"", "kelm.toml line 3: dates: ", DateOrder::kMonthDayYear},
+             Case{"quote not closed", "print = \"lp 'x\"", "kelm.toml line 1: print: not a command", DateOrder::kMonthDayYear},
+             Case{"empty print", "print = \"  \"", "kelm.toml line 1: print: not a command", DateOrder::kMonthDayYear},
              Case{"bad syntax", "dates = \"dmy\"\nday_marks = tru\n", "kelm.toml line 2: ", DateOrder::kMonthDayYear},
              Case{"not UTF-8", "dates = \"dmy\"\nprint = \"l\xff\"\n", "kelm.toml line 2: ", DateOrder::kMonthDayYear},
              Case{"key twice", "dates = \"dmy\"\ndates = \"ymd\"\n", "kelm.toml line 2: ", DateOrder::kMonthDayYear},

@@ -170,7 +170,7 @@ SettingsFile parse_settings(std::string_view text) {
             lines.emplace_back(static_cast<int>(key.source().begin.line), *error);
     }
     std::sort(lines.begin(), lines.end());
-    for (const auto& [line, text] : lines) file.problems.push_back(problem_at(line, text));
+    for (const auto& [line, message] : lines) file.problems.push_back(problem_at(line, message));
     return file;
 }
 

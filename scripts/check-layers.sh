@@ -11,12 +11,13 @@ declare -A may_include=(
     [platform]="platform"
     [calendar]="calendar platform"
     [storage]="storage platform"
+    [settings]="settings calendar platform"
     [console]="console storage calendar platform"
     [model]="model storage calendar platform"
     [interchange]="interchange model storage calendar platform"
     [screens]="screens model console storage calendar platform"
     [cli]="cli interchange model console storage calendar platform"
-    [shell]="shell cli screens interchange model console storage calendar platform"
+    [shell]="shell settings cli screens interchange model console storage calendar platform"
 )
 
 status=0

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing need, and any named
-# on the command line, when they are missing.
+# on the command line, when they are missing; says which it checks first.
 set -euo pipefail
-packages=(g++ clang libclang-rt-14-dev cmake make pkg-config libncurses-dev libgtest-dev libvterm-dev "$@")
+packages=(g++ cmake make pkg-config libncurses-dev libgtest-dev libvterm-dev libtomlplusplus-dev "$@")
+echo "Debian packages needed: ${packages[*]}"
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -13,4 +14,6 @@ if [ ${#missing[@]} -gt 0 ]; then
   [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
   $sudo_cmd apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq "${missing[@]}"
+else
+  echo "All installed."
 fi

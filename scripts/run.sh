@@ -1,9 +1,17 @@
 #!/usr/bin/env bash
-# Builds the organiser and starts it in its own data folder, my-kelm/ (or the folder given).
+# Builds the organiser and kelm-config (not the tests; scripts/test.sh builds
+# those) and starts it in its own data folder, my-kelm/ (or the folder given).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/build.sh >/dev/null
+build="${BUILD_DIR:-build}"
+scripts/deps.sh
+echo "Configuring the build in $build/"
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" ${CMAKE_ARGS:-}
+echo "Building kelm and kelm-config with $(nproc) jobs"
+cmake --build "$build" -j"$(nproc)" --target kelm kelm-config
+kelm="$(cd "$build" && pwd)/kelm"
 data="${1:-my-kelm}"
 mkdir -p "$data"
+echo "Starting kelm in $data/"
 cd "$data"
-exec "$OLDPWD/build/kelm"
+exec "$kelm"

@@ -8,6 +8,7 @@
 
 #include "console/display_settings.h"
 #include "platform/files.h"
+#include "settings/settings.h"
 
 namespace kelm::tools {
 
@@ -50,7 +51,15 @@ constexpr const char* kUsage =
     "green, cyan, red, magenta, brown, lightgray, darkgray, lightblue,\n"
     "lightgreen, lightcyan, lightred, lightmagenta, yellow, white.\n"
     "\n"
-    "Example: kelm-config --columns 40 --notepad \"black on cyan\" --dimming off\n";
+    "Example: kelm-config --columns 40 --notepad \"black on cyan\" --dimming off\n"
+    "\n"
+    "Settings of kelm.toml, written beside CONFIG.MRT (see kelm.toml(5)):\n"
+    "  --print file|COMMAND       listings to PRINTER.TXT, or to a command (\"lpr -P office\")\n"
+    "  --alarm-command COMMAND    run when an alarm rings, with its time and description\n"
+    "  --dates mdy|dmy|ymd        the order of dates typed and shown\n"
+    "  --day-marks on|off         mark the days with items in the month calendar\n"
+    "  --colour auto|never        never: draw as on a terminal without colours\n"
+    "--show describes the kelm.toml beside the file as well.\n";
 
 std::string lower(std::string_view s) {
     std::string out(s);
@@ -205,6 +214,57 @@ std::string described_file(const FileBytes& file) {
     return out.str();
 }
 
+fs::path folder_of(const fs::path& file) { return file.has_parent_path() ? file.parent_path() : fs::path("."); }
+
+// kelm.toml's key for an option: --alarm-command is alarm_command.
+std::optional<std::string> settings_key(std::string name) {
+    std::replace(name.begin(), name.end(), '-', '_');
+    for (std::string_view key : settings::key_names())
+        if (name == key) return name;
+    return std::nullopt;
+}
+
+void show_settings(const fs::path& folder, std::ostream& out) {
+    if (!fs::exists(folder / settings::kFileName)) return;
+    const settings::SettingsFile file = settings::read_settings(folder);
+    out << "\n" << (folder / settings::kFileName).string() << ":\n" << settings::describe(file.settings);
+    for (const std::string& problem : file.problems) out << problem << "\n";
+}
+
+// The folder's kelm.toml with the values given; nothing when one is wrong (2)
+// or the file there has problems of its own (1: its other lines would be lost).
+std::optional<settings::Settings> changed_settings(const fs::path& folder,
+                                                   const std::vector<std::pair<std::string, std::string>>& values,
+                                                   std::ostream& err, int& status) {
+    settings::SettingsFile file = settings::read_settings(folder);
+    for (const std::string& problem : file.problems) err << "kelm-config: " << problem << "\n";
+    if (!file.problems.empty()) {
+        err << "kelm-config: mend kelm.toml first; nothing written.\n";
+        status = 1;
+        return std::nullopt;
+    }
+    for (const auto& [key, value] : values) {
+        if (std::optional<std::string> message = settings::assign(file.settings, key, value)) {
+            err << "kelm-config: " << *message << "; nothing written.\n";
+            status = 2;
+            return std::nullopt;
+        }
+    }
+    return file.settings;
+}
+
+int write_settings(const fs::path& folder, const settings::Settings& chosen, std::ostream& out, std::ostream& err) {
+    const std::string text = settings::to_toml(chosen);
+    platform::Files files(folder, {});
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    if (!files.write(std::string(settings::kFileName), std::span<const std::uint8_t>(bytes, text.size()))) {
+        err << "kelm-config: cannot write " << (folder / settings::kFileName).string() << "\n";
+        return 1;
+    }
+    out << "Wrote " << (folder / settings::kFileName).string() << ":\n" << settings::describe(chosen);
+    return 0;
+}
+
 // Without a file named, and none in this folder, the organiser takes the one
 // that ships: that one is described.
 int show(const std::optional<fs::path>& named, std::ostream& out, std::ostream& err) {
@@ -299,6 +359,7 @@ int run_config_tool(const std::vector<std::string>& args, std::ostream& out, std
     std::optional<fs::path> show_path, output, from;
     bool showing = false;
     std::vector<std::pair<const Setting*, std::string>> settings;
+    std::vector<std::pair<std::string, std::string>> file_settings;  // kelm.toml's
     auto usage_error = [&](const std::string& message) {
         err << "kelm-config: " << message << "\nTry kelm-config --help.\n";
         return 2;
@@ -323,7 +384,8 @@ int run_config_tool(const std::vector<std::string>& args, std::ostream& out, std
             continue;
         }
         const Setting* setting = find_setting(lower(name));
-        if (!setting && name != "output" && name != "from") return usage_error("unknown setting --" + name);
+        const std::optional<std::string> key = settings_key(name);
+        if (!setting && !key && name != "output" && name != "from") return usage_error("unknown setting --" + name);
         if (!value) {
             if (i + 1 >= args.size()) return usage_error("--" + name + " needs a value");
             value = args[++i];
@@ -332,12 +394,25 @@ int run_config_tool(const std::vector<std::string>& args, std::ostream& out, std
             output = *value;
         else if (name == "from")
             from = *value;
+        else if (key)
+            file_settings.emplace_back(*key, *value);
         else
             settings.emplace_back(setting, *value);
     }
     if (showing) {
-        if (output || from || !settings.empty()) return usage_error("--show takes no settings");
-        return show(show_path, out, err);
+        if (output || from || !settings.empty() || !file_settings.empty())
+            return usage_error("--show takes no settings");
+        const int status = show(show_path, out, err);
+        show_settings(folder_of(show_path.value_or("CONFIG.MRT")), out);
+        return status;
+    }
+    const fs::path target = output.value_or("CONFIG.MRT");
+    std::optional<settings::Settings> chosen;
+    if (!file_settings.empty()) {
+        int status = 0;
+        chosen = changed_settings(folder_of(target), file_settings, err, status);
+        if (!chosen) return status;
+        if (settings.empty() && !from) return write_settings(folder_of(target), *chosen, out, err);
     }
 
     DisplaySettings words = console::readable_settings();
@@ -356,13 +431,13 @@ int run_config_tool(const std::vector<std::string>& args, std::ostream& out, std
             return 2;
         }
     }
-    const fs::path target = output.value_or("CONFIG.MRT");
     const DisplaySettings::Image image = words.image();
     if (!write_config_file(target, image)) {
         err << "kelm-config: cannot write " << target.string() << "\n";
         return 1;
     }
     out << "Wrote " << target.string() << ":\n" << describe_config(image);
+    if (chosen) return write_settings(folder_of(target), *chosen, out, err);
     return 0;
 }
 

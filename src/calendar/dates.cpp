@@ -1,6 +1,7 @@
 #include "calendar/dates.h"
 
 #include <array>
+#include <optional>
 
 #include "calendar/fields.h"
 #include "platform/platform.h"
@@ -21,7 +22,7 @@ constexpr std::array<std::string_view, 7> kWeekdayAbbreviations = {
 // Days before each month in a common year, as far as they matter modulo 7.
 constexpr std::array<int, 13> kMonthOffsets = {0, 0, 3, 3, 6, 8, 11, 13, 16, 19, 21, 24, 26};
 
-std::size_t find_separator(std::string_view text, std::size_t from) { return text.find_first_of("/-", from); }
+std::size_t find_separator(std::string_view text, std::size_t from) { return text.find_first_of("/-.", from); }
 
 }  // namespace
 
@@ -73,16 +74,22 @@ bool is_supported_date(const ViewedDate& v) {
            v.day <= month_length(v);
 }
 
-PackedDate parse_date(std::string_view text, ViewedDate& v) {
+PackedDate parse_date(std::string_view text, ViewedDate& v, DateOrder order) {
     if (text.empty()) return 0;
-    v.month = leading_number(text);
-    v.day = 1;
+    // The leading numbers of up to three parts; a missing part reads as none.
+    std::array<std::optional<int>, 3> parts{leading_number(text)};
+    for (std::size_t i = 1, at = find_separator(text, 0); i < parts.size() && at != std::string_view::npos;
+         ++i, at = find_separator(text, at + 1))
+        parts[i] = leading_number(text.substr(at + 1));
+    const bool year_first = order == DateOrder::kYearMonthDay && parts[2];
+    const std::optional<int> year = year_first ? parts[0] : parts[2];
+    const std::optional<int> first = year_first ? parts[1] : parts[0];
+    const std::optional<int> second = year_first ? parts[2] : parts[1];
+    const bool day_first = order == DateOrder::kDayMonthYear;
+    v.month = (day_first ? second : first).value_or(1);
+    v.day = (day_first ? first : second).value_or(1);
     v.year = kFirstYear;
-    if (std::size_t first = find_separator(text, 0); first != std::string_view::npos) {
-        v.day = leading_number(text.substr(first + 1));
-        if (std::size_t second = find_separator(text, first + 1); second != std::string_view::npos)
-            v.year = leading_number(text.substr(second + 1)) + 1900;
-    }
+    if (year) v.year = *year >= 1000 ? *year : *year + 1900;
     if (v.year < kFirstYear) v.year += 100;
     return pack_viewed_date(v);
 }
@@ -99,8 +106,44 @@ std::string two_digits(int n) {
     return text += std::to_string(n);
 }
 
-std::string format_date(PackedDate d) {
-    return two_digits(month_of(d)) + "/" + two_digits(day_of(d)) + "/" + two_digits((d >> 9) + 83);
+std::string_view date_form(DateOrder order) {
+    switch (order) {
+    case DateOrder::kDayMonthYear: return "DD.MM.YY";
+    case DateOrder::kYearMonthDay: return "YY-MM-DD";
+    default: return "MM/DD/YY";
+    }
+}
+
+std::string_view day_of_year_form(DateOrder order) {
+    switch (order) {
+    case DateOrder::kDayMonthYear: return "dd.mm";
+    case DateOrder::kYearMonthDay: return "mm-dd";
+    default: return "mm/dd";
+    }
+}
+
+std::string format_day_of_year(int month, int day, DateOrder order) {
+    const char separator = date_form(order)[2];
+    if (order == DateOrder::kDayMonthYear) return two_digits(day) + separator + two_digits(month);
+    return two_digits(month) + separator + two_digits(day);
+}
+
+std::string long_date(const ViewedDate& v, DateOrder order) {
+    const std::string month(month_name(v.month)), day = std::to_string(v.day), year = std::to_string(v.year);
+    switch (order) {
+    case DateOrder::kDayMonthYear: return day + " " + month + " " + year;
+    case DateOrder::kYearMonthDay: return year + " " + month + " " + day;
+    default: return month + " " + day + ", " + year;
+    }
+}
+
+std::string format_date(PackedDate d, DateOrder order) {
+    const int year = year_of(d);
+    const std::string yy = two_digits(year <= 2082 ? year % 100 : year - 1900);
+    const char separator = date_form(order)[2];
+    const std::string month_day = format_day_of_year(month_of(d), day_of(d), order);
+    if (order == DateOrder::kYearMonthDay) return yy + separator + month_day;
+    return month_day + separator + yy;
 }
 
 }  // namespace kelm::calendar

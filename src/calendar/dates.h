@@ -67,13 +67,29 @@ void step_month(ViewedDate& v, int month);
 // True when the date is a real day of 1983..2099.
 bool is_supported_date(const ViewedDate& v);
 
+// The order of a date's parts, as the user reads and types them.
+enum class DateOrder { kMonthDayYear, kDayMonthYear, kYearMonthDay };
+
+// "MM/DD/YY", "DD.MM.YY" or "YY-MM-DD": the form dates are shown in.
+std::string_view date_form(DateOrder order);
+// "mm/dd", "dd.mm" or "mm-dd": a day of the year without its year.
+std::string_view day_of_year_form(DateOrder order);
+
 // Reads a typed date into the viewed date; 0 and no change for an empty entry.
-PackedDate parse_date(std::string_view text, ViewedDate& v);
+// The parts may be split by '/', '-' or '.'; a year of four digits is the
+// year, a shorter one counts from 1900, and below 1983 from 2000. Without a
+// year the parts are month and day (day and month in day-first order).
+PackedDate parse_date(std::string_view text, ViewedDate& v, DateOrder order = DateOrder::kMonthDayYear);
 PackedDate read_system_date(const platform::DateTime& now, ViewedDate& v);
 
 // A number with a leading 0 below 10: "07", "31", "100".
 std::string two_digits(int n);
-// MM/DD/YY; the year counts from 1900, so 2000 is "100".
-std::string format_date(PackedDate d);
+// MM/DD/YY (or the order's form); years up to 2082 show two digits, which
+// read back as the same year, and 2083..2099 three ("183").
+std::string format_date(PackedDate d, DateOrder order = DateOrder::kMonthDayYear);
+// "March 5, 1985", "5 March 1985" or "1985 March 5".
+std::string long_date(const ViewedDate& v, DateOrder order = DateOrder::kMonthDayYear);
+// The month and day in the order's form: "03/15", "15.03", "03-15".
+std::string format_day_of_year(int month, int day, DateOrder order = DateOrder::kMonthDayYear);
 
 }  // namespace kelm::calendar

@@ -2,6 +2,7 @@
 
 #include "calendar/dates.h"
 #include "calendar/fields.h"
+#include "platform/printer.h"
 
 namespace kelm::console {
 
@@ -38,7 +39,43 @@ void Console::set_video_mode(int mode) {
 
 void Console::set_print_mode(bool on) {
     m_print_mode = on;
-    if (!on) m_platform.flush_printer();
+    if (on) return;
+    if (const std::string problem = deliver_listing(); !problem.empty()) show_printer_problem(problem);
+}
+
+// Through the print command when there is one, else to PRINTER.TXT; a listing
+// the command refused goes to PRINTER.TXT as well, so that it is kept.
+std::string Console::deliver_listing() {
+    if (m_listing.empty()) return {};
+    const std::string listing = std::move(m_listing);
+    m_listing.clear();
+    std::string problem;
+    if (!m_print_command.empty()) {
+        problem = m_platform.run_print_command(m_print_command, platform::text_as_utf8(listing));
+        if (problem.empty()) return {};
+        problem = "Printer command failed: " + problem;
+    }
+    m_platform.print(listing);
+    const std::string file_problem = m_platform.flush_printer();
+    if (problem.empty()) return file_problem.empty() ? file_problem : "Listing not printed: " + file_problem;
+    return problem + "; " + (file_problem.empty() ? std::string("kept in PRINTER.TXT") : file_problem);
+}
+
+// On the legend line until a key, then the legends again.
+void Console::show_printer_problem(const std::string& problem) {
+    const platform::Position saved = cursor();
+    const std::uint8_t colour = current_colour();
+    const bool highlight = m_highlight;
+    m_highlight = false;
+    set_current_colour(frame_colour());
+    go_to(0, eighty() ? 24 : 23);
+    blank_cells(80);
+    print_string(std::string_view(problem).substr(0, eighty() ? 79 : 40));
+    read_key();
+    set_current_colour(colour);
+    show_legends(m_highlighted_key);
+    m_highlight = highlight;
+    set_cursor(saved);
 }
 
 // --- characters and strings ---------------------------------------------------
@@ -47,8 +84,7 @@ void Console::put_character(std::uint8_t c) {
     if (m_highlight && c >= 32) screen().write_repeat(m_page, c, highlight_colour(), 1);
     if (c == 10) put_character(13);
     if (m_print_mode) {
-        const char byte = static_cast<char>(c);
-        m_platform.print(std::string_view(&byte, 1));
+        m_listing += static_cast<char>(c);
     } else {
         screen().teletype(c);
     }
@@ -220,7 +256,7 @@ void Console::new_page() {
 
 void Console::print_page_heading(std::string_view title, std::uint16_t date, int page) {
     print_string(title);
-    print_string(calendar::format_date(date));
+    print_string(calendar::format_date(date, m_date_order));
     print_string(" - Page ");
     print_string(std::to_string(page));
 }

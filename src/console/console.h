@@ -9,7 +9,9 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "calendar/dates.h"
 #include "console/display_settings.h"
 #include "platform/platform.h"
 
@@ -44,7 +46,17 @@ public:
     std::uint8_t highlight_colour() const { return m_settings.colour(DisplaySettings::kHighlightColour); }
     int selected_page() const { return m_page; }
     bool print_mode() const { return m_print_mode; }
+    // Turning print mode off ends the listing: it goes to the printer, and a
+    // listing that could not be printed is reported in the prompt area.
     void set_print_mode(bool on);
+    // Print mode off with the listing kept open, to go on with it later.
+    void pause_print_mode() { m_print_mode = false; }
+    // Sends the listing printed so far; empty when it was printed, else why not.
+    std::string deliver_listing();
+    // The print command's words; none: listings are appended to PRINTER.TXT.
+    void set_print_command(std::vector<std::string> words) { m_print_command = std::move(words); }
+    calendar::DateOrder date_order() const { return m_date_order; }
+    void set_date_order(calendar::DateOrder order) { m_date_order = order; }
     void set_legend_line2(std::string_view legend) { m_legend2 = legend; }
     int highlighted_key() const { return m_highlighted_key; }
     void clear_clock_cache() { m_clock_cache = 0; }
@@ -108,6 +120,7 @@ private:
     int window_line_width() const;
     int milliseconds_to_next_minute();
     std::uint8_t blank_colour() const;
+    void show_printer_problem(const std::string& problem);
     bool eighty() const { return m_columns == 80; }
 
     platform::Platform& m_platform;
@@ -117,6 +130,9 @@ private:
     int m_page = 0;
     bool m_highlight = false;
     bool m_print_mode = false;
+    std::string m_listing;
+    std::vector<std::string> m_print_command;
+    calendar::DateOrder m_date_order = calendar::DateOrder::kMonthDayYear;
     std::string m_legend2;
     int m_highlighted_key = 0;
     int m_clock_cache = 0;

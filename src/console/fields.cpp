@@ -5,7 +5,7 @@
 namespace kelm::console {
 
 calendar::PackedDate read_date(Console& con, calendar::ViewedDate& v) {
-    return calendar::parse_date(con.read_field(10), v);
+    return calendar::parse_date(con.read_field(11), v, con.date_order());
 }
 
 std::int16_t read_time(Console& con) { return calendar::parse_time(con.read_field(10)); }

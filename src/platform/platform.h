@@ -4,7 +4,9 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/screen.h"
@@ -40,9 +42,16 @@ public:
     // Shows the screen and sleeps; used between repetitions of the alarm.
     virtual void pause_ms(int ms) = 0;
 
-    // Appends to the printer; flush_printer is called when print mode goes off.
+    // Appends to the printer; flush_printer writes what was printed to
+    // PRINTER.TXT and returns empty, or why it could not.
     virtual void print(std::string_view bytes) = 0;
-    virtual void flush_printer() = 0;
+    virtual std::string flush_printer() = 0;
+
+    // Gives a listing to the print command (platform/process.h); empty when it
+    // took it, else why not.
+    virtual std::string run_print_command(const std::vector<std::string>& words, std::string_view listing);
+    // Starts a command that is not waited for (the alarm command).
+    virtual void start_command(const std::vector<std::string>& words);
 
     // A terminal cannot switch Num Lock; the state is only recorded.
     void set_num_lock(bool on) { m_num_lock = on; }

@@ -20,6 +20,7 @@
 
 #include "platform/cp437.h"
 #include "platform/keys.h"
+#include "platform/printer.h"
 
 namespace kelm::platform {
 
@@ -133,7 +134,8 @@ bool lock_data_folder(const std::string& dir) {
     return true;  // the descriptor stays open, and the lock held, until the process ends
 }
 
-TerminalPlatform::TerminalPlatform(Files files) : m_files(std::move(files)) {
+TerminalPlatform::TerminalPlatform(Files files, bool colour_allowed)
+    : m_files(std::move(files)), m_colour_allowed(colour_allowed) {
     use_utf8_locale();
     install_signal_handlers();
     if (!std::getenv("ESCDELAY")) set_escdelay(25);
@@ -146,7 +148,7 @@ TerminalPlatform::TerminalPlatform(Files files) : m_files(std::move(files)) {
     nodelay(stdscr, TRUE);
     meta(stdscr, TRUE);
     define_extra_keys();
-    if (has_colors()) {
+    if (m_colour_allowed && has_colors()) {
         start_color();
         // Pair 0 keeps the terminal's own colours, so ncurses need not set them back
         // after every refresh; every shown combination gets a pair of its own.
@@ -207,7 +209,7 @@ bool TerminalPlatform::invisible(std::uint8_t attr) const {
 }
 
 short TerminalPlatform::pair_for(std::uint8_t attr) {
-    if (!has_colors()) return 0;
+    if (!m_colour_allowed || !has_colors()) return 0;
     std::uint8_t key = shown_colour(attr);
     if (invisible(attr)) key = static_cast<std::uint8_t>((key & 0xF0) | ((key >> 4) ^ 7));
     if (m_pairs[key] >= 0) return m_pairs[key];
@@ -227,7 +229,7 @@ void TerminalPlatform::draw_cell(int row, int col, const Cell& cell) {
     wchar_t text[2] = {hidden ? L' ' : static_cast<wchar_t>(cp437_to_unicode(cell.ch)), L'\0'};
     attr_t attrs = A_NORMAL;
     if (!m_colour16 && (cell.attr & 8)) attrs |= A_BOLD;
-    if (!has_colors()) attrs = (cell.attr & 0x70) ? A_REVERSE : A_NORMAL;
+    if (!m_colour_allowed || !has_colors()) attrs = (cell.attr & 0x70) ? A_REVERSE : A_NORMAL;
     cchar_t cc;
     setcchar(&cc, text, attrs, pair_for(cell.attr), nullptr);
     mvadd_wch(row, col, &cc);
@@ -423,19 +425,10 @@ void TerminalPlatform::pause_ms(int ms) {
     if (::poll(&fd, g_wake_pipe[0] >= 0 ? 1 : 0, ms) > 0) drain_wake_pipe();
 }
 
-void TerminalPlatform::flush_printer() {
-    if (m_printer.empty()) return;
-    const std::string path = (m_files.data_dir() / "PRINTER.TXT").string();
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd < 0) return;
-    std::size_t done = 0;
-    while (done < m_printer.size()) {
-        const ssize_t n = ::write(fd, m_printer.data() + done, m_printer.size() - done);
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
+std::string TerminalPlatform::flush_printer() {
+    std::string problem = append_to_printer_file(m_files.data_dir(), m_printer);
     m_printer.clear();
+    return problem;
 }
 
 }  // namespace kelm::platform

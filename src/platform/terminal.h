@@ -14,7 +14,7 @@ namespace kelm::platform {
 
 class TerminalPlatform : public Platform {
 public:
-    explicit TerminalPlatform(Files files);
+    explicit TerminalPlatform(Files files, bool colour_allowed = true);
     ~TerminalPlatform() override;
     TerminalPlatform(const TerminalPlatform&) = delete;
     TerminalPlatform& operator=(const TerminalPlatform&) = delete;
@@ -26,7 +26,7 @@ public:
     DateTime now() override;
     void pause_ms(int ms) override;
     void print(std::string_view bytes) override { m_printer += bytes; }
-    void flush_printer() override;
+    std::string flush_printer() override;
 
     // Ends curses and puts the terminal back as it was found; safe to call twice.
     void restore();
@@ -55,6 +55,7 @@ private:
     std::array<short, 256> m_pairs{};
     std::map<int, int> m_defined;  // ncurses code of a defined sequence -> key code
     short m_next_pair = 1;
+    bool m_colour_allowed = true;
     bool m_colour16 = false;
     bool m_pairs_short = false;
     int m_drawn_columns = 0;

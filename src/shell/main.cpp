@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "platform/terminal.h"
-#include "shell/organiser.h"
+#include "shell/terminal_run.h"
 
 #ifndef KELM_SUPPORT_DIR
 #define KELM_SUPPORT_DIR ""
@@ -40,9 +40,7 @@ int main(int, char** argv) {
     }
     // Any failure unwinds through the terminal, which puts the screen back first.
     try {
-        kelm::platform::TerminalPlatform terminal(kelm::platform::Files(data, support_folder(argv[0])));
-        kelm::shell::Organiser organiser(terminal);
-        return organiser.run();
+        return kelm::shell::run_on_terminal(data, support_folder(argv[0]));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "kelm: %s\n", e.what());
     } catch (...) {

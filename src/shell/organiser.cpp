@@ -23,6 +23,15 @@ Organiser::Organiser(platform::Platform& platform)
     m_console.set_alarm_hook([this] { m_appointments.alarm_check(); });
 }
 
+void Organiser::use_settings(const settings::SettingsFile& file) {
+    const settings::Settings& s = file.settings;
+    m_console.set_date_order(s.dates);
+    m_console.set_print_command(s.print_command());
+    m_appointments.set_alarm_command(s.alarm_words());
+    m_appointments.set_day_marks(s.day_marks);
+    m_settings_problems = file.problems;
+}
+
 int Organiser::run() {
     bool started = false;
     try {
@@ -71,6 +80,7 @@ void Organiser::start_up() {
     m_card_file.load(m_storage);
     m_book.perpetuals.load(m_storage);
 
+    show_settings_problems();
     m_console.go_to_in_window(13, 24);
     m_console.print_string("Press RETURN.");
     m_console.wait_for_key();
@@ -93,17 +103,34 @@ void Organiser::start_up() {
     m_console.select_page(0);
 }
 
+// The first problems of kelm.toml above the first prompt, cut to the window,
+// and how many more there are; the organiser starts with the built-in values
+// for what could not be read.
+void Organiser::show_settings_problems() {
+    const std::size_t count = m_settings_problems.size();
+    const std::size_t shown = count > 2 ? 1 : count;
+    for (std::size_t i = 0; i < shown; ++i) {
+        m_console.go_to_in_window(0, 21 + static_cast<int>(i));
+        m_console.print_string(std::string_view(m_settings_problems[i]).substr(0, 40));
+    }
+    if (count > shown) {
+        m_console.go_to_in_window(0, 22);
+        m_console.print_string("and " + std::to_string(count - shown) + " more problems in kelm.toml");
+    }
+}
+
 // Today's date from the prompt, or the system's when the answer is empty; a
 // date that is not a real day of 1983..2099 is refused and asked again.
 void Organiser::ask_today() {
     calendar::ViewedDate& viewed = m_appointments.viewed();
+    const std::string form(calendar::date_form(m_console.date_order()));
     for (;;) {
-        m_console.print_string("\n\nEnter Today's Date MM/DD/YY >> ");
+        m_console.print_string("\n\nEnter Today's Date " + form + " >> ");
         calendar::PackedDate today = console::read_date(m_console, viewed);
         if (today == 0) {
             today = calendar::read_system_date(m_platform.now(), viewed);
         } else if (!calendar::is_supported_date(viewed)) {
-            m_console.print_string("\nNot a date of 1983 to 2099.");
+            m_console.print_string("\nNot a date: type " + form + ", 1983 to 2099.");
             continue;
         }
         m_switchboard.set_today(today);
@@ -177,13 +204,21 @@ void Organiser::write_data_files() {
     m_adding_machine.save(m_storage);
 }
 
+// The data files first: a printer that blocks or fails cannot keep them from
+// being saved. The listing is then printed without a word, there is no screen.
 void Organiser::save_after_hangup() {
-    m_console.set_print_mode(false);
+    m_console.pause_print_mode();
     m_console.highlight_off();
     m_appointments.put_back();
     m_notepad.put_back();
     m_card_file.put_back();
-    write_data_files();
+    try {
+        write_data_files();
+    } catch (const storage::SaveFailed&) {
+        m_console.deliver_listing();
+        throw;
+    }
+    m_console.deliver_listing();
 }
 
 }  // namespace kelm::shell

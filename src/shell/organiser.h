@@ -15,6 +15,7 @@
 #include "screens/calculator/calculator_screen.h"
 #include "screens/notepad/editor.h"
 #include "screens/rolodisk/card_screen.h"
+#include "settings/settings.h"
 #include "shell/help.h"
 #include "shell/switchboard.h"
 #include "storage/storage.h"
@@ -27,6 +28,10 @@ public:
     static constexpr std::size_t kNotepadCapacity = 21500;
 
     explicit Organiser(platform::Platform& platform);
+
+    // Takes the settings of kelm.toml, read before the screen opened; their
+    // problems are shown at the first prompt.
+    void use_settings(const settings::SettingsFile& file);
 
     // Runs start-up, the main loop and the exit sequence; returns the exit status.
     int run();
@@ -50,6 +55,7 @@ public:
 
 private:
     void start_up();
+    void show_settings_problems();
     void ask_today();
     void draw_module_windows();
     void main_loop();
@@ -66,6 +72,7 @@ private:
     Help m_help;
     Switchboard m_switchboard;
     console::ScreenContext m_screens;
+    std::vector<std::string> m_settings_problems;
 
     accountant::AppointmentBook m_book;
     notepad::Notepad m_notepad;

@@ -62,7 +62,8 @@ TEST(Dates, ParseDate) {
     for (auto c : {Case{"3/15/85", 1985, 3, 15}, Case{"03-15-85", 1985, 3, 15}, Case{"1/2/03", 2003, 1, 2},
                    Case{"1/2/83", 1983, 1, 2}, Case{"1/2/82", 2082, 1, 2}, Case{"5", 1983, 5, 1},
                    Case{"7-4-86", 1986, 7, 4}, Case{"7/4-86", 1986, 7, 4}, Case{"12/25", 1983, 12, 25},
-                   Case{"1/1/100", 2000, 1, 1}, Case{"3/15/1985", 3885, 3, 15}}) {
+                   Case{"1/1/100", 2000, 1, 1}, Case{"3/15/1985", 1985, 3, 15},
+                   Case{"12/20/2026", 2026, 12, 20}, Case{"1/2/183", 2083, 1, 2}, Case{"3.15.85", 1985, 3, 15}}) {
         ViewedDate v;
         const PackedDate d = parse_date(c.text, v);
         EXPECT_EQ(v.year, c.year) << c.text;
@@ -73,6 +74,46 @@ TEST(Dates, ParseDate) {
     ViewedDate kept{9, 9, 1999};
     EXPECT_EQ(parse_date("", kept), 0);
     EXPECT_EQ(kept.year, 1999);
+}
+
+// Each order reads what it shows, a four-digit year included; without a year
+// the parts are month and day, or day and month in day-first order.
+TEST(Dates, ParseDateInEachOrder) {
+    struct Case { DateOrder order; const char* text; int year, month, day; };
+    for (auto c : {Case{DateOrder::kDayMonthYear, "15.03.85", 1985, 3, 15},
+                   Case{DateOrder::kDayMonthYear, "20/12/2026", 2026, 12, 20},
+                   Case{DateOrder::kDayMonthYear, "23.01", 1983, 1, 23},
+                   Case{DateOrder::kYearMonthDay, "85-03-15", 1985, 3, 15},
+                   Case{DateOrder::kYearMonthDay, "2026-12-20", 2026, 12, 20},
+                   Case{DateOrder::kYearMonthDay, "183-1-2", 2083, 1, 2},
+                   Case{DateOrder::kYearMonthDay, "01-23", 1983, 1, 23}}) {
+        ViewedDate v;
+        parse_date(c.text, v, c.order);
+        EXPECT_EQ(v.year, c.year) << c.text;
+        EXPECT_EQ(v.month, c.month) << c.text;
+        EXPECT_EQ(v.day, c.day) << c.text;
+    }
+}
+
+// Two-digit years for 1983..2082, which read back as the same year; three
+// for 2083..2099, whose last two digits would read back as the 1980s and 90s.
+TEST(Dates, FormatDateReadsBackInEachOrder) {
+    struct Case { int year, month, day; DateOrder order; const char* text; };
+    for (auto c : {Case{1985, 3, 15, DateOrder::kMonthDayYear, "03/15/85"},
+                   Case{2000, 1, 1, DateOrder::kMonthDayYear, "01/01/00"},
+                   Case{2026, 12, 20, DateOrder::kMonthDayYear, "12/20/26"},
+                   Case{2082, 12, 31, DateOrder::kMonthDayYear, "12/31/82"},
+                   Case{2083, 1, 1, DateOrder::kMonthDayYear, "01/01/183"},
+                   Case{2099, 12, 31, DateOrder::kMonthDayYear, "12/31/199"},
+                   Case{1985, 3, 15, DateOrder::kDayMonthYear, "15.03.85"},
+                   Case{2026, 12, 20, DateOrder::kYearMonthDay, "26-12-20"}}) {
+        const PackedDate d = pack_date(c.year, c.month, c.day);
+        EXPECT_EQ(format_date(d, c.order), c.text);
+        ViewedDate v;
+        EXPECT_EQ(parse_date(format_date(d, c.order), v, c.order), d) << c.text;
+    }
+    EXPECT_EQ(format_day_of_year(1, 23, DateOrder::kDayMonthYear), "23.01");
+    EXPECT_EQ(date_form(DateOrder::kYearMonthDay), "YY-MM-DD");
 }
 
 TEST(Dates, SupportedRange) {

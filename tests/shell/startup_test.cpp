@@ -33,12 +33,13 @@ namespace kelm::test {
 namespace {
 
 TEST(StartUp, RefusesADateThatIsNotARealDayAndAsksAgain) {
-    for (const char* bad : {"3/15/1985", "2/30/86", "13/1/85"}) {
+    for (const char* bad : {"12/20/2100", "2/30/86", "13/1/85"}) {
         Harness s;
         s.start();
         s.press(key::kEnter);
         s.type(bad);
         s.press(key::kEnter);
+        EXPECT_NE(s.dump().find("Not a date: type MM/DD/YY, 1983 to 2099."), std::string::npos) << bad << "\n" << s.dump();
         EXPECT_NE(s.row(24).find("Enter Today's Date MM/DD/YY >> "), std::string::npos) << bad << "\n" << s.dump();
         s.type("7/4/86");
         s.press(key::kEnter);

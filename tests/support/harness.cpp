@@ -34,6 +34,8 @@ void Harness::write_config(const console::DisplaySettings& settings) {
 void Harness::write_readable_config(int columns) { write_config(console::readable_settings(columns)); }
 
 void Harness::start() {
+    // kelm.toml as the program reads it before its screen opens.
+    m_organiser->use_settings(settings::read_settings(dir()));
     m_thread = std::thread([this] {
         try {
             m_status = m_organiser->run();

@@ -2,6 +2,8 @@
 
 #include <fstream>
 
+#include "platform/printer.h"
+
 namespace kelm::test {
 
 void TestPlatform::wait_for_event(std::unique_lock<std::mutex>& lock) {
@@ -41,13 +43,33 @@ void TestPlatform::pause_ms(int) {
 
 void TestPlatform::print(std::string_view bytes) { m_printer += bytes; }
 
-void TestPlatform::flush_printer() {
-    if (m_printer.empty()) return;
-    std::ofstream out(m_files.data_dir() / "PRINTER.TXT", std::ios::binary | std::ios::app);
-    out << m_printer;
+std::string TestPlatform::flush_printer() {
+    std::string problem = platform::append_to_printer_file(m_files.data_dir(), m_printer);
     std::lock_guard lock(m_mutex);
     m_printed += m_printer;
     m_printer.clear();
+    return problem;
+}
+
+std::string TestPlatform::run_print_command(const std::vector<std::string>& words, std::string_view listing) {
+    std::lock_guard lock(m_mutex);
+    m_commands.push_back({words, std::string(listing)});
+    return m_print_command_answer;
+}
+
+void TestPlatform::start_command(const std::vector<std::string>& words) {
+    std::lock_guard lock(m_mutex);
+    m_commands.push_back({words, {}});
+}
+
+std::vector<TestPlatform::Command> TestPlatform::commands() {
+    std::lock_guard lock(m_mutex);
+    return m_commands;
+}
+
+void TestPlatform::set_print_command_answer(std::string answer) {
+    std::lock_guard lock(m_mutex);
+    m_print_command_answer = std::move(answer);
 }
 
 void TestPlatform::push_key(int key) {

@@ -7,6 +7,7 @@
 #include <deque>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -26,7 +27,10 @@ public:
     platform::DateTime now() override;
     void pause_ms(int ms) override;
     void print(std::string_view bytes) override;
-    void flush_printer() override;
+    std::string flush_printer() override;
+    // Commands are recorded, never run.
+    std::string run_print_command(const std::vector<std::string>& words, std::string_view listing) override;
+    void start_command(const std::vector<std::string>& words) override;
 
     // --- the test's side -----------------------------------------------------
     void push_key(int key);
@@ -39,6 +43,13 @@ public:
     std::string printed();
     int pauses() const { return m_pauses; }
     std::size_t keys_left();
+    struct Command {
+        std::vector<std::string> words;
+        std::string input;  // what the print command was given; the alarm command gets nothing
+    };
+    std::vector<Command> commands();
+    // The print command's answer from now on: empty for success, else the reason.
+    void set_print_command_answer(std::string answer);
 
 private:
     void wait_for_event(std::unique_lock<std::mutex>& lock);
@@ -57,6 +68,8 @@ private:
     int m_pauses = 0;
     std::string m_printer;
     std::string m_printed;
+    std::vector<Command> m_commands;
+    std::string m_print_command_answer;
 };
 
 }  // namespace kelm::test

@@ -12,6 +12,7 @@
 
 #include "config_file.h"
 #include "console/display_settings.h"
+#include "settings/settings.h"
 
 #ifndef KELM_SOURCE_DIR
 #define KELM_SOURCE_DIR "."
@@ -117,7 +118,8 @@ TEST_F(ConfigTool, RefusesBadInputAndWritesNothing) {
         {{"--dimming", "maybe"}, "not on or off"},
         {{"--kind", "x"}, "not ask, appointment or obligation"},
         {{"--amount", "never"}, "not ask or skip"},
-        {{"--colour", "red"}, "unknown setting --colour"},
+        {{"--color", "red"}, "unknown setting --color"},
+        {{"--colour", "red"}, "colour: \"auto\" or \"never\""},
         {{"--frame"}, "--frame needs a value"},
         {{"columns=40"}, "unexpected 'columns=40'"},
         {{"--show", "--columns", "40"}, "--show takes no settings"},
@@ -223,6 +225,32 @@ TEST_F(ConfigTool, TheCommandWritesAndRefuses) {
     EXPECT_EQ(words_of("A.MRT")[DisplaySettings::kColumnCount], 40);
 }
 #endif
+
+// kelm.toml beside CONFIG.MRT: written from its own options, its other keys
+// kept, shown with --show, and left alone when a value or the file is wrong.
+TEST_F(ConfigTool, WritesAndShowsKelmToml) {
+    ASSERT_EQ(run({"--output", path("CONFIG.MRT"), "--dates", "ymd", "--alarm-command", "notify-send Kelm"}), 0)
+        << m_err.str();
+    EXPECT_FALSE(fs::exists(m_dir / "CONFIG.MRT")) << "only kelm.toml's settings were named";
+    ASSERT_EQ(run({"--output", path("CONFIG.MRT"), "--day-marks", "on", "--columns", "40"}), 0) << m_err.str();
+    const settings::SettingsFile written = settings::read_settings(m_dir);
+    EXPECT_TRUE(written.problems.empty());
+    EXPECT_EQ(written.settings.dates, calendar::DateOrder::kYearMonthDay);
+    EXPECT_EQ(written.settings.alarm_command, "notify-send Kelm");
+    EXPECT_TRUE(written.settings.day_marks);
+    EXPECT_EQ(words_of("CONFIG.MRT")[DisplaySettings::kColumnCount], 40);
+
+    ASSERT_EQ(run({"--show", path("CONFIG.MRT")}), 0);
+    EXPECT_NE(m_out.str().find("Dates:               ymd (YY-MM-DD)"), std::string::npos) << m_out.str();
+
+    const std::vector<std::uint8_t> before = bytes_of("kelm.toml");
+    EXPECT_EQ(run({"--output", path("CONFIG.MRT"), "--print", "lp 'open"}), 2);
+    EXPECT_EQ(bytes_of("kelm.toml"), before);
+    write("kelm.toml", {'x', '=', '1', '\n'});
+    EXPECT_EQ(run({"--output", path("CONFIG.MRT"), "--dates", "dmy"}), 1);
+    EXPECT_NE(m_err.str().find("kelm.toml line 1: unknown key 'x'"), std::string::npos) << m_err.str();
+    EXPECT_EQ(bytes_of("kelm.toml"), (std::vector<std::uint8_t>{'x', '=', '1', '\n'}));
+}
 
 }  // namespace
 }  // namespace kelm::tools

@@ -1,6 +1,7 @@
 #include "screens/accountant/alarm_bell.h"
 
 #include "calendar/fields.h"
+#include "platform/printer.h"
 
 namespace kelm::accountant::screens {
 
@@ -23,9 +24,18 @@ void show_alarm_message(console::Console& con, const Record& item, int now) {
     con.put_character(7);
 }
 
+// The time as "9:30A" and the description in UTF-8, each an argument of its own.
+void start_alarm_command(console::Console& con, const Record& item, std::vector<std::string> words) {
+    std::string time = calendar::format_time(item.time);
+    std::erase(time, ' ');
+    words.push_back(time);
+    words.push_back(platform::text_as_utf8(item.text()));
+    con.platform().start_command(words);
+}
+
 }  // namespace
 
-void ring_alarm_if_due(console::Console& con, Alarm& alarm) {
+void ring_alarm_if_due(console::Console& con, Alarm& alarm, const std::vector<std::string>& command) {
     alarm.choose_next(con.time_of_day());  // past the item whose time has come, on any screen
     if (!alarm.due(con.time_of_day())) return;
     bool shown = false;
@@ -35,6 +45,7 @@ void ring_alarm_if_due(console::Console& con, Alarm& alarm) {
         // key wait can save the data files instead of ringing on for minutes.
         if (alarm.item().time <= now || con.key_waiting() || con.platform().hangup_requested()) break;
         show_alarm_message(con, alarm.item(), now);
+        if (!shown && !command.empty()) start_alarm_command(con, alarm.item(), command);
         shown = true;
         con.platform().pause_ms(kAlarmPauseMs);
     }

@@ -3,6 +3,9 @@
 // the alarm's item, until its time comes or a key silences it.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "console/console.h"
 #include "model/accountant/alarm.h"
 
@@ -10,7 +13,9 @@ namespace kelm::accountant::screens {
 
 // Run by the key wait when the clock corner has been redrawn. The silencing
 // key is read and thrown away, so it does not reach the waiting screen; a key
-// typed while no message was shown is left for the screen.
-void ring_alarm_if_due(console::Console& con, Alarm& alarm);
+// typed while no message was shown is left for the screen. When it starts
+// ringing, the command (if any) is started with the item's time and
+// description as two more arguments.
+void ring_alarm_if_due(console::Console& con, Alarm& alarm, const std::vector<std::string>& command);
 
 }  // namespace kelm::accountant::screens

@@ -35,6 +35,6 @@ void BookScreens::open(console::SubScreen sub_screen) {
     }
 }
 
-void BookScreens::alarm_check() { ring_alarm_if_due(m_desk.con, m_desk.book.alarm); }
+void BookScreens::alarm_check() { ring_alarm_if_due(m_desk.con, m_desk.book.alarm, m_desk.alarm_command); }
 
 }  // namespace kelm::accountant::screens

@@ -28,6 +28,10 @@ public:
     void open(console::SubScreen sub_screen);
     // Run by the key wait when the clock corner is redrawn.
     void alarm_check();
+    // The command run when an alarm starts ringing (none when empty), and
+    // whether the month calendar marks the days that hold active items.
+    void set_alarm_command(std::vector<std::string> words) { m_desk.alarm_command = std::move(words); }
+    void set_day_marks(bool on) { m_desk.day_marks = on; }
     // Puts back what a screen holds out of the month book (the open day's items).
     void put_back() { m_desk.month.put_back_day(); }
 

@@ -141,16 +141,12 @@ void DayList::draw() {
     m_con.show_legends(0);
 }
 
-// Tuesday, March 5, 1985
+// Tuesday, March 5, 1985 (or the date in the order chosen)
 void DayList::print_title() {
     const calendar::ViewedDate& viewed = m_desk.viewed;
     m_con.print_string(calendar::viewed_weekday_name(viewed));
     m_con.print_comma();
-    m_con.print_string(calendar::month_name(viewed.month));
-    m_con.print_blank();
-    m_con.print_string(std::to_string(viewed.day));
-    m_con.print_comma();
-    m_con.print_string(std::to_string(viewed.year));
+    m_con.print_string(calendar::long_date(viewed, m_con.date_order()));
 }
 
 // One page row: its two window lines, cleared, and the item if there is one.

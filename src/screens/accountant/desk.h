@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "calendar/dates.h"
 #include "console/console.h"
@@ -46,6 +47,8 @@ public:
     int selected_field = 1;  // 1 recurrence (perpetual list only), 2 time .. 6 description
     ListPlace day_place;
     ListPlace perpetual_place;
+    std::vector<std::string> alarm_command;
+    bool day_marks = false;
 
     calendar::PackedDate viewed_day() const { return calendar::pack_viewed_date(viewed); }
     calendar::PackedDate today() const { return ctx.navigator.today(); }

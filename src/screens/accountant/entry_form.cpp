@@ -91,7 +91,9 @@ int EntryForm::recurrence_code_for(int type) {
         return n != 0 ? recurrence_code(Recurrence::kQuarterly, n) : 0;
     }
     default: {
-        m_con.print_string("Enter Day of Year (mm/dd, e.g. 01/23)\n>> ");
+        const calendar::DateOrder order = m_con.date_order();
+        m_con.print_string("Enter Day of Year (" + std::string(calendar::day_of_year_form(order)) + ", e.g. " +
+                           calendar::format_day_of_year(1, 23, order) + ")\n>> ");
         calendar::ViewedDate& v = m_desk.viewed;
         const calendar::PackedDate d = console::read_date(m_con, v);
         const bool real_day =

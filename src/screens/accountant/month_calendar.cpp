@@ -1,6 +1,7 @@
 #include "screens/accountant/month_calendar.h"
 
 #include <algorithm>
+#include <array>
 
 #include "calendar/fields.h"
 #include "platform/keys.h"
@@ -22,6 +23,19 @@ Cell calendar_cell(int first_weekday, int day) {
 int cell_column(const Cell& c) { return (c.column - 1) * 5 + 2; }
 int cell_line(const Cell& c) { return 4 + (c.week_row - 1) * ((25 - 4) / 6); }
 
+// The mark stands in the blank column right of the day's number, outside its highlight.
+constexpr std::uint8_t kDayMark = 0xF9;  // a small bullet
+
+std::array<bool, 32> days_with_active_items(const MonthBook::Table& records) {
+    std::array<bool, 32> marked{};
+    for (int i = 0; i < records.count(); ++i) {
+        const Record& r = records[i];
+        if ((r.status == kActive || r.status == kPerpetual) && calendar::day_of(r.date) > 0)
+            marked[static_cast<std::size_t>(calendar::day_of(r.date))] = true;
+    }
+    return marked;
+}
+
 }  // namespace
 
 int MonthCalendar::draw_the_calendar() {
@@ -39,10 +53,12 @@ int MonthCalendar::draw_the_calendar() {
     const int first = calendar::first_weekday(viewed);
     const int length = calendar::month_length(viewed);
     int week_rows = 0;
+    const std::array<bool, 32> marked = days_with_active_items(m_desk.month.records());
     for (int day = 1; day <= length; ++day) {
         const Cell c = calendar_cell(first, day);
         m_con.go_to_in_window(cell_column(c), cell_line(c));
         m_con.print_string(calendar::format_right_aligned(day, 2));
+        if (m_desk.day_marks && marked[static_cast<std::size_t>(day)]) m_con.put_character(kDayMark);
         week_rows = c.week_row;
     }
     return week_rows;

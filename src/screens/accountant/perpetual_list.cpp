@@ -13,8 +13,9 @@ constexpr int kPageRows = 7;
 constexpr int kListingPageSize = 50;
 constexpr std::string_view kLegend = "F5-Add    F6-Chng   F7-Del    F8-List  ";
 
-// The recurrence column, 9 characters: DAILY, the weekday, Month:dd, QTR:nnn, YR:mm/dd.
-std::string recurrence_text(std::uint16_t code) {
+// The recurrence column, 9 characters: DAILY, the weekday, Month:dd, QTR:nnn,
+// YR:mm/dd (the day of the year in the date order).
+std::string recurrence_text(std::uint16_t code, calendar::DateOrder order) {
     auto padded = [](std::string_view s) { return std::string(s) + std::string(9 - s.size(), ' '); };
     switch (recurrence_of(code)) {
     case Recurrence::kDaily: return padded("DAILY");
@@ -22,8 +23,7 @@ std::string recurrence_text(std::uint16_t code) {
     case Recurrence::kMonthly: return "Month:" + calendar::two_digits(day_of_month_of(code)) + " ";
     case Recurrence::kQuarterly: return "QTR:" + calendar::format_right_aligned(quarter_day_of(code), 3) + "  ";
     case Recurrence::kAnnual:
-        return "YR:" + calendar::two_digits(calendar::month_of(code)) + "/" +
-               calendar::two_digits(calendar::day_of(code)) + " ";
+        return "YR:" + calendar::format_day_of_year(calendar::month_of(code), calendar::day_of(code), order) + " ";
     }
     return padded("Unknown");  // a damaged file's record
 }
@@ -44,7 +44,7 @@ void draw_perpetual_row(console::Console& con, const Record* r, int row, int hig
         draw();
         con.highlight_off();
     };
-    column(EntryForm::kRecurrenceField, [&] { con.print_string(recurrence_text(r->date)); });
+    column(EntryForm::kRecurrenceField, [&] { con.print_string(recurrence_text(r->date, con.date_order())); });
     con.print_blank();
     column(EntryForm::kTimeField, [&] { con.print_string(calendar::format_time(r->time)); });
     column(EntryForm::kAmountField, [&] { con.print_string(amount_column(*r)); });
@@ -65,7 +65,7 @@ void print_listing_heading(console::Console& con, calendar::PackedDate today, in
 
 // One printed line of a record.
 void print_listing_line(console::Console& con, const Record& r) {
-    con.print_string(recurrence_text(r.date));
+    con.print_string(recurrence_text(r.date, con.date_order()));
     con.print_spaces(2);
     con.print_string(calendar::format_time(r.time));
     con.print_spaces(2);

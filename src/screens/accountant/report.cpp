@@ -97,7 +97,7 @@ void Report::print_heading(int n) {
 // same line on paper, on the next line on the screen.
 void Report::print_item(const Record& r) {
     m_con.new_line();
-    m_con.print_string(calendar::format_date(r.date));
+    m_con.print_string(calendar::format_date(r.date, m_con.date_order()));
     m_con.print_blank();
     m_con.print_string(calendar::format_time(r.time));
     m_con.print_blank();

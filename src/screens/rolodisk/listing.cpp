@@ -38,8 +38,9 @@ void CardScreen::full_listing() {
         m_con.new_line();
         print_current_card();
         m_con.new_line();
-        m_con.set_print_mode(false);
+        m_con.pause_print_mode();
     }
+    m_con.set_print_mode(false);
     m_cards.first();
 }
 

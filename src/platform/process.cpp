@@ -1,0 +1,124 @@
+#include "platform/process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+extern char** environ;
+
+namespace kelm::platform {
+
+namespace {
+
+std::vector<char*> argv_of(const std::vector<std::string>& words) {
+    std::vector<char*> argv;
+    for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
+    argv.push_back(nullptr);
+    return argv;
+}
+
+pid_t wait_for(pid_t pid, int& status) {
+    pid_t done;
+    do done = ::waitpid(pid, &status, 0);
+    while (done < 0 && errno == EINTR);
+    return done;
+}
+
+std::string outcome(const std::string& name, int status) {
+    if (WIFEXITED(status)) {
+        if (WEXITSTATUS(status) == 0) return {};
+        if (WEXITSTATUS(status) == 127) return name + ": not found";
+        return name + ": exit status " + std::to_string(WEXITSTATUS(status));
+    }
+    if (WIFSIGNALED(status)) return name + ": ended by signal " + std::to_string(WTERMSIG(status));
+    return name + ": did not end";
+}
+
+// The child's signals as a fresh program finds them, in a session of its own,
+// so that it has no controlling terminal and a hang-up of ours does not reach it.
+struct SpawnAttributes {
+    posix_spawnattr_t attr;
+    SpawnAttributes() {
+        posix_spawnattr_init(&attr);
+        sigset_t all, none;
+        sigfillset(&all);
+        sigemptyset(&none);
+        posix_spawnattr_setsigdefault(&attr, &all);
+        posix_spawnattr_setsigmask(&attr, &none);
+        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSID);
+    }
+    ~SpawnAttributes() { posix_spawnattr_destroy(&attr); }
+    SpawnAttributes(const SpawnAttributes&) = delete;
+    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+};
+
+// Writes all of the input; a reader that stops early ends the writing, without SIGPIPE.
+void send_all(int fd, std::string_view input) {
+    while (!input.empty()) {
+        const ssize_t n = ::send(fd, input.data(), input.size(), MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        input.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+}  // namespace
+
+std::string run_with_input(const std::vector<std::string>& words, std::string_view input) {
+    if (words.empty()) return "no command";
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return words[0] + ": " + std::strerror(errno);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    SpawnAttributes attributes;
+    std::vector<char*> argv = argv_of(words);
+    pid_t pid = 0;
+    const int error = posix_spawnp(&pid, argv[0], &actions, &attributes.attr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(ends[1]);
+    if (error != 0) {
+        ::close(ends[0]);
+        return words[0] + (error == ENOENT ? std::string(": not found") : ": " + std::string(std::strerror(error)));
+    }
+    send_all(ends[0], input);
+    ::close(ends[0]);
+    int status = 0;
+    if (wait_for(pid, status) < 0) return words[0] + ": " + std::strerror(errno);
+    return outcome(words[0], status);
+}
+
+bool start_detached(const std::vector<std::string>& words) {
+    if (words.empty()) return false;
+    std::vector<char*> argv = argv_of(words);
+    const pid_t middle = ::fork();
+    if (middle < 0) return false;
+    if (middle == 0) {
+        // Only calls that are safe after fork from here on.
+        ::setsid();
+        if (::fork() == 0) {
+            const int null = ::open("/dev/null", O_RDWR);
+            for (int fd = 0; fd <= 2; ++fd) ::dup2(null, fd);
+            if (null > 2) ::close(null);
+            sigset_t none;
+            sigemptyset(&none);
+            ::sigprocmask(SIG_SETMASK, &none, nullptr);
+            for (int sig = 1; sig < NSIG; ++sig) ::signal(sig, SIG_DFL);
+            ::execvp(argv[0], argv.data());
+            ::_exit(127);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    return wait_for(middle, status) == middle && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace kelm::platform

@@ -1,0 +1,22 @@
+// Commands run without a shell: the words go to the program as its arguments,
+// so no text in them can run anything else. Used for the print command and
+// the alarm command; neither may touch the organiser's terminal.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kelm::platform {
+
+// Runs the command with the input on its standard input and waits for it; its
+// output is discarded. Empty when it ended with status 0, else why not
+// ("lp: not found", "lp: exit status 1").
+std::string run_with_input(const std::vector<std::string>& words, std::string_view input);
+
+// Starts the command with no input and its output discarded, and does not wait
+// for it: it runs as a grandchild, so it is never left as a zombie. False when
+// it could not be started.
+bool start_detached(const std::vector<std::string>& words);
+
+}  // namespace kelm::platform

@@ -1,0 +1,28 @@
+#include "shell/terminal_run.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/terminal.h"
+#include "settings/settings.h"
+#include "shell/organiser.h"
+
+namespace kelm::shell {
+
+namespace {
+
+// NO_COLOR set to anything, or colour = "never", draws as without colours.
+bool colour_allowed(const settings::Settings& s) { return s.colour && std::getenv("NO_COLOR") == nullptr; }
+
+}  // namespace
+
+int run_on_terminal(const std::filesystem::path& data, const std::filesystem::path& support) {
+    const settings::SettingsFile file = settings::read_settings(data);
+    for (const std::string& problem : file.problems) std::fprintf(stderr, "kelm: %s\n", problem.c_str());
+    platform::TerminalPlatform terminal(platform::Files(data, support), colour_allowed(file.settings));
+    Organiser organiser(terminal);
+    organiser.use_settings(file);
+    return organiser.run();
+}
+
+}  // namespace kelm::shell

@@ -1,0 +1,62 @@
+// Commands run without a shell: the words arrive as they are, the input
+// reaches the command, failures are told, and nothing is left as a zombie.
+#include "platform/process.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "platform/printer.h"
+#include "support/temp_folder.h"
+
+namespace kelm::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kShellSyntax = "$(touch x); rm -rf ~";
+
+TEST(Process, TheInputReachesTheCommandAndShellSyntaxIsOnlyText) {
+    test::TempFolder folder;
+    const fs::path out = folder.path() / kShellSyntax;
+    EXPECT_EQ(run_with_input({"tee", out.string()}, "listing\f"), "");
+    const std::vector<std::uint8_t> got = folder.read_file(kShellSyntax);
+    EXPECT_EQ(std::string(got.begin(), got.end()), "listing\f");
+    EXPECT_FALSE(fs::exists(fs::current_path() / "x"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
+}
+
+TEST(Process, FailuresSayWhy) {
+    struct Case { std::vector<std::string> words; std::string answer; };
+    for (const Case& c : {
+             Case{{"false"}, "false: exit status 1"},
+             Case{{"kelm-no-such-command"}, "kelm-no-such-command: not found"},
+             Case{{"sh", "-c", "kill -9 $$"}, "sh: ended by signal 9"},
+             // A command that reads nothing still ends the run; the writer sees no SIGPIPE.
+             Case{{"true"}, ""},
+         }) {
+        EXPECT_EQ(run_with_input(c.words, std::string(1 << 20, 'x')), c.answer) << c.words[0];
+    }
+}
+
+TEST(Process, ADetachedCommandRunsWithItsWordsAndLeavesNoZombie) {
+    test::TempFolder folder;
+    const fs::path made = folder.path() / kShellSyntax;
+    ASSERT_TRUE(start_detached({"touch", made.string()}));
+    for (int i = 0; i < 200 && !fs::exists(made); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(fs::exists(made));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
+    int status = 0;
+    EXPECT_EQ(::waitpid(-1, &status, WNOHANG), -1) << "a child of ours is left to reap";
+    EXPECT_TRUE(start_detached({"kelm-no-such-command"})) << "the start itself succeeds; the failure stays quiet";
+}
+
+TEST(Printer, ListingsBecomeUtf8WithLineFeeds) {
+    EXPECT_EQ(text_as_utf8("Caf\x82\r\r\n\r\n\xC9\xCD\f"), "Café\n\n╔═\f");
+}
+
+}  // namespace
+}  // namespace kelm::platform

@@ -1,0 +1,126 @@
+#include "settings/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+
+#include "support/temp_folder.h"
+
+namespace kelm::settings {
+namespace {
+
+using calendar::DateOrder;
+using Words = std::vector<std::string>;
+
+TEST(SettingsFile, GoodFilesSetWhatTheyName) {
+    struct Case { const char* name; const char* text; Settings expected; };
+    Settings everything;
+    everything.print = "lpr -P office";
+    everything.alarm_command = "notify-send Kelm";
+    everything.dates = DateOrder::kDayMonthYear;
+    everything.day_marks = true;
+    everything.colour = false;
+    Settings ymd;
+    ymd.dates = DateOrder::kYearMonthDay;
+    for (const Case& c : {
+             Case{"empty", "", Settings{}},
+             Case{"comments only", "# nothing set\n\n", Settings{}},
+             Case{"every key", "print = \"lpr -P office\"\nalarm_command = 'notify-send Kelm'\n"
+                               "dates = \"dmy\"\nday_marks = true\ncolour = \"never\"\n", everything},
+             Case{"one key", "dates = \"ymd\"", ymd},
+         }) {
+        const SettingsFile file = parse_settings(c.text);
+        EXPECT_EQ(file.settings, c.expected) << c.name;
+        EXPECT_TRUE(file.problems.empty()) << c.name << ": " << file.problems.front();
+    }
+}
+
+// What cannot be read keeps its built-in value, the rest is taken, and each
+// problem names its line.
+TEST(SettingsFile, BadFilesKeepTheBuiltInValuesAndNameTheLine) {
+    struct Case { const char* name; std::string text; std::string problem; DateOrder dates; };
+    for (const Case& c : {
+             Case{"unknown key", "dates = \"dmy\"\nfoo = 1\n", "kelm.toml line 2: unknown key 'foo'", DateOrder::kDayMonthYear},
+             Case{"unknown table", "dates = \"dmy\"\n[print]\nx = 1\n", "kelm.toml line 2: print: a quoted string", DateOrder::kDayMonthYear},
+             Case{"wrong type", "day_marks = \"yes\"\ndates = \"dmy\"", "kelm.toml line 1: day_marks: true or false", DateOrder::kDayMonthYear},
+             Case{"number for a string", "dates = 3", "kelm.toml line 1: dates: a quoted string", DateOrder::kMonthDayYear},
+             Case{"bad value", "\n\ndates = \"dym\"", "kelm.toml line 3: dates: ", DateOrder::kMonthDayYear},
+             Case{"quote not closed", "print = \"lp 'x\"", "kelm.toml line 1: print: not a command", DateOrder::kMonthDayYear},
+             Case{"empty print", "print = \"  \"", "kelm.toml line 1: print: not a command", DateOrder::kMonthDayYear},
+             Case{"bad syntax", "dates = \"dmy\"\nday_marks = tru\n", "kelm.toml line 2: ", DateOrder::kMonthDayYear},
+             Case{"not UTF-8", "dates = \"dmy\"\nprint = \"l\xff\"\n", "kelm.toml line 2: ", DateOrder::kMonthDayYear},
+             Case{"key twice", "dates = \"dmy\"\ndates = \"ymd\"\n", "kelm.toml line 2: ", DateOrder::kMonthDayYear},
+         }) {
+        const SettingsFile file = parse_settings(c.text);
+        ASSERT_EQ(file.problems.size(), 1u) << c.name;
+        EXPECT_TRUE(file.problems[0].starts_with(c.problem)) << c.name << ": " << file.problems[0];
+        EXPECT_EQ(file.settings.dates, c.dates) << c.name;
+    }
+}
+
+TEST(SettingsFile, CommandsAreSplitByTheirOwnQuoting) {
+    struct Case { const char* text; std::optional<Words> words; };
+    for (const Case& c : {
+             Case{"lp", Words{"lp"}},
+             Case{"  lpr   -P office ", Words{"lpr", "-P", "office"}},
+             Case{"lpr -P 'the office' -T \"a \\\"b\\\"\"", Words{"lpr", "-P", "the office", "-T", "a \"b\""}},
+             Case{"a\\ b c''d \"\"", Words{"a b", "cd", ""}},
+             Case{"notify-send $(touch x); rm", Words{"notify-send", "$(touch", "x);", "rm"}},
+             Case{"lp 'open", std::nullopt},
+             Case{"", std::nullopt},
+         }) {
+        EXPECT_EQ(split_command(c.text), c.words) << c.text;
+    }
+    Settings s;
+    EXPECT_TRUE(s.print_command().empty());
+    s.print = "lpr -P office";
+    EXPECT_EQ(s.print_command(), (Words{"lpr", "-P", "office"}));
+}
+
+TEST(SettingsFile, FilesOnDisk) {
+    test::TempFolder folder;
+    EXPECT_EQ(read_settings(folder.path()).settings, Settings{});
+    EXPECT_TRUE(read_settings(folder.path()).problems.empty());
+
+    folder.write_file("kelm.toml", std::string("day_marks = true\n") + std::string(kMaximumFileSize, '#'));
+    SettingsFile huge = read_settings(folder.path());
+    EXPECT_FALSE(huge.settings.day_marks);
+    ASSERT_EQ(huge.problems.size(), 1u);
+    EXPECT_NE(huge.problems[0].find("larger than"), std::string::npos);
+
+    std::filesystem::remove(folder.path() / "kelm.toml");
+    std::filesystem::create_directory(folder.path() / "kelm.toml");
+    EXPECT_EQ(read_settings(folder.path()).problems.size(), 1u);
+}
+
+// Random bytes never stop the start: built-in values for whatever was not read.
+TEST(SettingsFile, RandomBytesGiveAProblemOrSettings) {
+    std::mt19937 rng(15);
+    for (int round = 0; round < 200; ++round) {
+        std::string text(rng() % 300, '\0');
+        for (char& c : text) c = static_cast<char>(rng());
+        const SettingsFile file = parse_settings(text);
+        EXPECT_TRUE(!file.problems.empty() || file.settings == Settings{});
+    }
+}
+
+TEST(SettingsFile, WrittenFileReadsBackAndValuesAreChecked) {
+    Settings s;
+    EXPECT_EQ(assign(s, "print", "lpr -P \"the office\""), std::nullopt);
+    EXPECT_EQ(assign(s, "alarm_command", "notify-send \"Kelm\\\\alarm\""), std::nullopt);
+    EXPECT_EQ(assign(s, "dates", "ymd"), std::nullopt);
+    EXPECT_EQ(assign(s, "day_marks", "on"), std::nullopt);
+    EXPECT_EQ(assign(s, "colour", "never"), std::nullopt);
+    const SettingsFile back = parse_settings(to_toml(s));
+    EXPECT_TRUE(back.problems.empty());
+    EXPECT_EQ(back.settings, s);
+
+    EXPECT_NE(assign(s, "dates", "DMY"), std::nullopt);
+    EXPECT_NE(assign(s, "day_marks", "maybe"), std::nullopt);
+    EXPECT_NE(assign(s, "colur", "never"), std::nullopt);
+    EXPECT_EQ(s.dates, DateOrder::kYearMonthDay);
+}
+
+}  // namespace
+}  // namespace kelm::settings

@@ -1,0 +1,93 @@
+// kelm.toml in the built program: listings through a print command, the
+// alarm command started without a shell, and no colours with NO_COLOR.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <thread>
+
+#include "model/accountant/month_book.h"
+#include "pty_harness.h"
+#include "support/records.h"
+
+namespace kelm::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool wait_for_file(const fs::path& path, int max_ms = 3000) {
+    for (int waited = 0; waited < max_ms && !fs::exists(path); waited += 20)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return fs::exists(path);
+}
+
+TEST(TerminalSettings, AListingGoesToThePrintCommandInUtf8) {
+    PtyHarness t;
+    t.write_file("kelm.toml", "print = \"tee 'printed listing.txt'\"\n");
+    ASSERT_TRUE(t.start_at_menu()) << t.dump();
+    t.send_key("kf4");
+    ASSERT_TRUE(t.wait_for_text("CALCULATOR")) << t.dump();
+    t.send_key("kf8");
+    ASSERT_TRUE(t.answer("Print? >> ", "Y")) << t.dump();
+    ASSERT_TRUE(wait_for_file(t.data_dir() / "printed listing.txt"));
+    t.settle();
+    const std::optional<std::vector<std::uint8_t>> printed = t.read_file("printed listing.txt");
+    ASSERT_TRUE(printed);
+    const std::string text(printed->begin(), printed->end());
+    EXPECT_NE(text.find("*** END ***\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find('\r'), std::string::npos) << text;
+    EXPECT_FALSE(fs::exists(t.data_dir() / "PRINTER.TXT"));
+    EXPECT_NE(t.dump().find("CALCULATOR"), std::string::npos) << "the screen is not disturbed\n" << t.dump();
+}
+
+// touch makes a file of each argument it is given: the time and the
+// description arrive as two of their own, and the shell syntax in the
+// description runs nothing.
+TEST(TerminalSettings, TheAlarmCommandGetsTheTimeAndDescriptionWithoutAShell) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    if (local.tm_hour * 60 + local.tm_min > 23 * 60 + 50) GTEST_SKIP() << "too near midnight for an alarm today";
+    const int minutes = local.tm_hour * 60 + local.tm_min + 5;
+    const int time = minutes / 60 * 100 + minutes % 60;
+    const std::string description = "$(touch x); rm -rf ~";
+    PtyHarness t;
+    t.write_file("kelm.toml", "alarm_command = \"touch\"\n");
+    const calendar::PackedDate today = calendar::pack_date(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+    const std::vector<std::uint8_t> month = file_image({item(today, time, description)});
+    // "DEC26   MON", the name field, is DEC26.MON in the folder.
+    const std::string field = accountant::MonthBook::file_name(local.tm_year + 1900, local.tm_mon + 1);
+    t.write_file(field.substr(0, 5) + ".MON",
+                 std::string_view(reinterpret_cast<const char*>(month.data()), month.size()));
+    ASSERT_TRUE(t.start_at_menu("")) << t.dump();
+    ASSERT_TRUE(t.wait_for_text("*** ALARM ***")) << t.dump();
+    EXPECT_TRUE(wait_for_file(t.data_dir() / description)) << [&] {
+        std::string names;
+        for (const auto& e : fs::directory_iterator(t.data_dir())) names += e.path().filename().string() + "|";
+        return names;
+    }();
+    const std::string shown = calendar::format_time(time);
+    EXPECT_TRUE(fs::exists(t.data_dir() / shown.substr(shown.find_first_not_of(' '), shown.find_last_not_of(' ') -
+                                                                                          shown.find_first_not_of(' ') + 1)));
+    EXPECT_FALSE(fs::exists(t.data_dir() / "x"));
+    t.send("\r");
+    EXPECT_TRUE(t.wait_for_text("Select Function 1 thru 4 >> ")) << t.dump();
+}
+
+TEST(TerminalSettings, NoColourDrawsInReverseVideo) {
+    for (const char* how : {"NO_COLOR", "colour = never"}) {
+        PtyHarness::Options options;
+        if (std::string(how) == "NO_COLOR") options.env = {"NO_COLOR="};
+        PtyHarness t(options);
+        if (std::string(how) != "NO_COLOR") t.write_file("kelm.toml", "colour = \"never\"\n");
+        ASSERT_TRUE(t.start_at_menu()) << how << "\n" << t.dump();
+        const TermCell frame = t.cell(39, 5);
+        EXPECT_EQ(frame.fg, -1) << how;
+        EXPECT_EQ(frame.bg, -1) << how;
+        EXPECT_TRUE(t.cell(0, 24).reverse) << how << ": the legend line's coloured background";
+    }
+}
+
+}  // namespace
+}  // namespace kelm::test

@@ -294,7 +294,8 @@ private:
 
     void add_record(std::vector<Item>& out, const Record& r) {
         if (status_name(r.status).empty() || r.status == accountant::kPerpetual) return;
-        const calendar::ViewedDate date{calendar::day_of(r.date), calendar::month_of(r.date), calendar::year_of(r.date)};
+        const calendar::ViewedDate date{calendar::day_of(r.date), calendar::month_of(r.date),
+                                        calendar::year_of(r.date)};
         if (!calendar::is_supported_date(date)) return;
         const std::string uid = m_uids.make(r.has(accountant::kAppointment) ? 'E' : 'T', r);
         ComponentText component(r, uid);

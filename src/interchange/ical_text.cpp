@@ -52,10 +52,13 @@ Cp437Text cp437_of_utf8(std::string_view text) {
     for (std::size_t at = 0; at < text.size();) {
         const std::optional<char32_t> ch = next_character(text, at);
         std::optional<std::uint8_t> byte;
-        if (ch == U'\t' || ch == U'\n' || ch == U'\r')
+        if (ch == U'\t' || ch == U'\n' || ch == U'\r') {
             byte = ' ';
-        else if (ch)
+        } else if (ch == platform::cp437_to_unicode(0x7F)) {
+            byte = 0x7F;  // the one glyph that typing cannot give
+        } else if (ch) {
             byte = platform::unicode_to_cp437(*ch);
+        }
         if (!byte) ++out.replaced;
         out.text += static_cast<char>(byte.value_or('?'));
     }

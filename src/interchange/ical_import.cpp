@@ -81,6 +81,13 @@ std::optional<LocalTime> local_time_of(icalcomponent* c, icalproperty* p) {
     return out;
 }
 
+// The time of day: Kelm's own property where DTSTART could not hold it.
+std::int16_t kelm_time(icalcomponent* c, std::int16_t otherwise) {
+    const std::string time = x_property(c, kTimeProperty);
+    if (time.empty()) return otherwise;
+    return static_cast<std::int16_t>(std::clamp(std::atoi(time.c_str()), 0, 2400));
+}
+
 // What an iCalendar component became: a record (or the reason it was
 // skipped), and the counts of its text.
 struct Mapped {
@@ -93,7 +100,7 @@ struct Mapped {
 
 // The label of an item in the report's notes: its kind, summary and date.
 std::string label_of(icalcomponent* c) {
-    std::string label = icalcomponent_kind_to_string(icalcomponent_isa(c));
+    std::string label = text_of(icalcomponent_kind_to_string(icalcomponent_isa(c)));
     if (const char* summary = icalcomponent_get_summary(c)) label += std::string(" \"") + summary + "\"";
     icalproperty* date = icalcomponent_get_first_property(c, ICAL_DTSTART_PROPERTY);
     if (!date) date = icalcomponent_get_first_property(c, ICAL_DUE_PROPERTY);
@@ -143,9 +150,7 @@ Mapped map_component(icalcomponent* c) {
         return m;
     }
     m.record.date = when->date;
-    m.record.time = when->time;
-    if (const std::string time = x_property(c, kTimeProperty); !time.empty())
-        m.record.time = static_cast<std::int16_t>(std::clamp(std::atoi(time.c_str()), 0, 2400));
+    m.record.time = kelm_time(c, when->time);
     if (event) m.record.flags |= accountant::kAppointment;
     map_text(c, m);
     map_flags(c, m);
@@ -347,9 +352,7 @@ private:
         if (const auto* reason = std::get_if<std::string>(&code)) return *reason;
         Mapped m = map_component(c);
         m.record.date = std::get<std::uint16_t>(code);
-        m.record.time = first->time;
-        if (const std::string time = x_property(c, kTimeProperty); !time.empty())
-            m.record.time = static_cast<std::int16_t>(std::clamp(std::atoi(time.c_str()), 0, 2400));
+        m.record.time = kelm_time(c, first->time);
         m.record.status = accountant::kPerpetual;
         const std::string start = x_property(c, kStartProperty);
         m.record.start = start.empty() ? first->date : date_of_text(start).value_or(0);
@@ -437,6 +440,19 @@ private:
     ImportReport m_report;
 };
 
+// The first error libical noted while parsing (a line it could not read, a
+// malformed value), anywhere in the tree.
+std::optional<std::string> first_error(icalcomponent* c) {
+    if (icalproperty* p = icalcomponent_get_first_property(c, ICAL_XLICERROR_PROPERTY))
+        return text_of(icalproperty_get_xlicerror(p));
+    for (icalcomponent* child = icalcomponent_get_first_component(c, ICAL_ANY_COMPONENT); child;
+         child = icalcomponent_get_next_component(c, ICAL_ANY_COMPONENT))
+        if (auto error = first_error(child)) return error;
+    return std::nullopt;
+}
+
+// The parsed text; a text that is not iCalendar, is cut short or holds lines
+// that libical cannot read fails as a whole, before anything is written.
 ComponentPtr parse(std::string_view text) {
     if (text.size() > kLargestInput) throw ImportFailed("the file is larger than 16 MB; nothing was imported");
     const std::string copy(text);
@@ -450,6 +466,10 @@ ComponentPtr parse(std::string_view text) {
     if (kind != ICAL_VCALENDAR_COMPONENT &&
         !(kind == ICAL_XROOT_COMPONENT && icalcomponent_get_first_component(root.get(), ICAL_VCALENDAR_COMPONENT)))
         throw ImportFailed("the file holds no VCALENDAR; nothing was imported");
+    if (copy.find("END:VCALENDAR") == std::string::npos)
+        throw ImportFailed("the file ends before END:VCALENDAR (cut short?); nothing was imported");
+    if (const auto error = first_error(root.get()))
+        throw ImportFailed("the file is malformed (" + *error + "); nothing was imported");
     return root;
 }
 

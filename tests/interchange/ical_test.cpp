@@ -265,10 +265,11 @@ TEST(IcalImport, ForeignItemsMapToRecords) {
         event("DTSTART:19881345T120000\r\nSUMMARY:Bad date\r\n", "e") +
         event("DTSTART:19700101\r\nSUMMARY:Too early\r\n", "f") + event("SUMMARY:No date\r\n", "g") +
         event("DTSTART:19880318\r\nSTATUS:CANCELLED\r\nSUMMARY:Cancelled\r\n", "h") +
-        "BEGIN:VJOURNAL\r\nUID:j\r\nDTSTAMP:19880101T000000Z\r\nSUMMARY:Diary\r\nEND:VJOURNAL\r\n");
+        "BEGIN:VJOURNAL\r\nUID:j\r\nDTSTAMP:19880101T000000Z\r\nSUMMARY:Diary\r\nEND:VJOURNAL\r\n"
+        "BEGIN:VTOD;\r\nUID:k\r\nEND:VTOD;\r\n");
     const auto report = import_ics(folder.files, text, false);
     EXPECT_EQ(report.added, 4);
-    EXPECT_EQ(report.skipped, 5);
+    EXPECT_EQ(report.skipped, 6);
     EXPECT_EQ(report.cut, 1);
     EXPECT_EQ(report.replaced_characters, 1);  // the euro sign
     const auto records = records_of(folder.dir.read_file("MAR88.MON"));
@@ -297,7 +298,7 @@ TEST(IcalImport, AFullMonthSkipsTheRestItemByItem) {
     EXPECT_EQ(folder.dir.read_file("MAR88.MON").size(), 301u * accountant::kRecordSize + 1);
 }
 
-TEST(IcalImport, BadInputFailsOrSkipsAndChangesNoFile) {
+TEST(IcalImport, BadInputFailsAsAWholeAndChangesNoFile) {
     Folder source;
     make_rich_book(source.storage);
     const std::string good = export_ics(source.files);
@@ -319,20 +320,8 @@ TEST(IcalImport, BadInputFailsOrSkipsAndChangesNoFile) {
         Folder folder;
         folder.storage.save_file("MAR88   MON", file_image({item(calendar::pack_date(1988, 3, 1), 0, "Own")}));
         const auto before = folder.snapshot();
-        bool failed = false;
-        try {
-            import_ics(folder.files, text, false);
-        } catch (const ImportFailed& e) {
-            failed = true;
-            EXPECT_FALSE(std::string(e.what()).empty());
-        }
-        if (failed) {
-            EXPECT_EQ(folder.snapshot(), before) << text.substr(0, 60);
-        }
-        for (const Record& r : records_of(folder.dir.read_file("MAR88.MON")))
-            EXPECT_TRUE(calendar::is_supported_date({calendar::day_of(r.date), calendar::month_of(r.date),
-                                                     calendar::year_of(r.date)}))
-                << text.substr(0, 60);
+        EXPECT_THROW(import_ics(folder.files, text, false), ImportFailed) << text.substr(0, 80);
+        EXPECT_EQ(folder.snapshot(), before) << text.substr(0, 80);
     }
 }
 

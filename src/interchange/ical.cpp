@@ -320,7 +320,9 @@ std::string export_ics(const platform::Files& files) {
 }
 
 int export_ics_vdir(const platform::Files& files, const std::filesystem::path& dir) {
-    std::filesystem::create_directories(dir);
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (!std::filesystem::is_directory(dir, ec)) throw storage::SaveFailed(dir.string());
     platform::Files out(dir, {});
     std::set<std::string> names;
     for (const Item& item : BookExport(files).items()) {
@@ -331,7 +333,6 @@ int export_ics_vdir(const platform::Files& files, const std::filesystem::path& d
         if (out.read(name, bytes.size() + 1) == bytes) continue;  // unchanged: its sync state stays
         if (!out.write(name, bytes)) throw storage::SaveFailed((dir / name).string());
     }
-    std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
         const std::string name = entry.path().filename().string();
         const bool ours = name.starts_with(kUidPrefix) && name.ends_with(".ics") && entry.is_regular_file(ec);

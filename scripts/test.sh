@@ -2,6 +2,8 @@
 # Builds everything and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# The tests read the exports back with independent Python readers.
+scripts/deps.sh python3 python3-icalendar
 scripts/build.sh
 build="${BUILD_DIR:-build}"
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)"

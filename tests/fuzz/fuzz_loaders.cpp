@@ -4,8 +4,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
+#include "interchange/ical.h"
 #include "shell/config.h"
 #include "shell/organiser.h"
 
@@ -58,6 +60,29 @@ void run_month(Organiser& o) {
     o.appointment_book().month.save(o.storage());
 }
 
+// An iCalendar import of the input into a book that holds one month and one
+// perpetual item; the book is then loaded and shown as after any import.
+void run_ics_import(Organiser& o) {
+    using namespace kelm::accountant;
+    for (const auto& entry : std::filesystem::directory_iterator(fuzz_dir()))
+        if (entry.path().filename() != "IMPORT.ICS") std::filesystem::remove_all(entry.path());
+    Record own;
+    own.date = kelm::calendar::pack_date(1985, 3, 10);
+    own.set_text("Own item");
+    RecordTable<300> month;
+    month.append(own);
+    o.storage().save_file("MAR85   MON", month.file_bytes());
+    std::ifstream in(fuzz_dir() / "IMPORT.ICS", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    try {
+        kelm::platform::Files data(fuzz_dir(), "");
+        kelm::interchange::import_ics(data, text, false);
+    } catch (const kelm::interchange::ImportFailed&) {
+    }
+    o.appointment_book().perpetuals.load(o.storage());
+    run_month(o);
+}
+
 // Each kind of data file: its name, and what loads and shows it.
 struct Target {
     std::string_view name;
@@ -96,6 +121,7 @@ constexpr Target kTargets[] = {
     {"config", "CONFIG.MRT", [](Organiser& o) { kelm::shell::read_configuration(o.console(), o.storage()); }},
     {"intro", "INTRO.MRT", [](Organiser& o) { o.help().show_introduction(Organiser::kNotepadCapacity); }},
     {"help", "KELM00.HLP", [](Organiser& o) { o.help().show(); }},
+    {"ics", "IMPORT.ICS", run_ics_import},
 };
 
 constexpr const Target& chosen_target() {

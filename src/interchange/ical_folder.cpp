@@ -1,0 +1,121 @@
+#include "interchange/ical_folder.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <filesystem>
+#include <optional>
+
+#include "storage/storage.h"
+
+namespace kelm::interchange {
+
+namespace {
+
+// Reads only: the storage needs a Files it may write through, so it gets a copy.
+struct Reader {
+    explicit Reader(const platform::Files& f) : files(f), storage(files) {}
+    platform::Files files;
+    storage::Storage storage;
+};
+
+struct QuietNotices : accountant::BookNotices {
+    void day_table_full() override {}
+    void month_full_of_instances() override {}
+};
+
+// The month of a file name such as "MAR85.MON" (any case) and its two-digit year.
+std::optional<std::pair<int, int>> month_of_file_name(std::string name) {
+    for (auto& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (name.size() != 9 || name.substr(5) != ".MON") return std::nullopt;
+    if (!std::isdigit(static_cast<unsigned char>(name[3])) || !std::isdigit(static_cast<unsigned char>(name[4])))
+        return std::nullopt;
+    for (int month = 1; month <= 12; ++month)
+        if (accountant::MonthBook::file_name(1983, month).substr(0, 3) == name.substr(0, 3))
+            return std::pair{(name[3] - '0') * 10 + (name[4] - '0'), month};
+    return std::nullopt;
+}
+
+// The year 1983..2099 that ends in the two digits.
+int year_of_two_digits(int yy) { return yy >= calendar::kFirstYear % 100 ? 1900 + yy : 2000 + yy; }
+
+// Every byte of a file as it stands, for putting it back.
+std::optional<std::vector<std::uint8_t>> whole_file(const platform::Files& files, const std::string& name) {
+    std::error_code ec;
+    const auto path = files.find(files.data_dir(), name);
+    if (!path) return std::nullopt;
+    const auto size = std::filesystem::file_size(*path, ec);
+    if (ec) return std::nullopt;
+    return files.read(name, static_cast<std::size_t>(size));
+}
+
+}  // namespace
+
+std::vector<MonthFile> month_files(const platform::Files& files) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(files.data_dir(), ec))
+        if (entry.is_regular_file(ec) && month_of_file_name(entry.path().filename().string()))
+            names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    std::vector<MonthFile> out;
+    for (const std::string& name : names) {
+        const auto [yy, month] = *month_of_file_name(name);
+        const int year = year_of_two_digits(yy);
+        const std::string field = accountant::MonthBook::file_name(year, month);
+        if (std::any_of(out.begin(), out.end(), [&](const MonthFile& m) { return m.field == field; })) continue;
+        out.push_back({field, year, month, month_records(files, year, month)});
+    }
+    return out;
+}
+
+accountant::PerpetualTable perpetual_table(const platform::Files& files) {
+    Reader reader(files);
+    accountant::PerpetualTable table;
+    table.load(reader.storage);
+    return table;
+}
+
+accountant::MonthBook::Table month_records(const platform::Files& files, int year, int month) {
+    Reader reader(files);
+    accountant::MonthBook book;
+    book.load(reader.storage, year, month);
+    return book.records();
+}
+
+accountant::MonthBook::Table expanded_month(const platform::Files& files, const accountant::PerpetualTable& perpetuals,
+                                            int year, int month) {
+    Reader reader(files);
+    accountant::MonthBook book;
+    QuietNotices notices;
+    book.load(reader.storage, year, month);
+    book.expand(perpetuals, notices);
+    return book.records();
+}
+
+void write_all_or_none(platform::Files& files, const std::vector<FileImage>& images) {
+    struct Before {
+        std::string name;
+        std::optional<std::vector<std::uint8_t>> bytes;
+    };
+    std::vector<Before> written;
+    for (const FileImage& image : images) {
+        const std::string name = platform::file_name_of(image.field);
+        Before before{name, whole_file(files, name)};
+        if (files.write(name, image.bytes)) {
+            written.push_back(std::move(before));
+            continue;
+        }
+        for (auto it = written.rbegin(); it != written.rend(); ++it) {
+            if (it->bytes) {
+                files.write(it->name, *it->bytes);
+            } else if (const auto path = files.find(files.data_dir(), it->name)) {
+                std::error_code ec;
+                std::filesystem::remove(*path, ec);
+            }
+        }
+        throw storage::SaveFailed(name);
+    }
+}
+
+}  // namespace kelm::interchange

@@ -1,0 +1,49 @@
+// The appointment book of a data folder as the iCalendar exchange sees it:
+// the perpetual table and every month file, read through the model, and new
+// file images written together, so that a failure leaves every file as it was.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "model/accountant/month_book.h"
+#include "model/accountant/perpetuals.h"
+#include "platform/files.h"
+
+namespace kelm::interchange {
+
+// One month file: its name field and records, and a year it stands for
+// (years ending in the same two digits share a file).
+struct MonthFile {
+    std::string field;
+    int year = 0;
+    int month = 0;
+    accountant::MonthBook::Table records;
+};
+
+// The folder's month files in the order of their names.
+std::vector<MonthFile> month_files(const platform::Files& files);
+
+accountant::PerpetualTable perpetual_table(const platform::Files& files);
+
+// The records of the month's file (empty when there is none).
+accountant::MonthBook::Table month_records(const platform::Files& files, int year, int month);
+
+// The perpetual instances the organiser generates in a month (year, month),
+// with the month's file as it is: the month book after its expansion.
+accountant::MonthBook::Table expanded_month(const platform::Files& files, const accountant::PerpetualTable& perpetuals,
+                                            int year, int month);
+
+// A data file's new contents, by name field.
+struct FileImage {
+    std::string field;
+    std::vector<std::uint8_t> bytes;
+};
+
+// Writes every image with the atomic save; when one fails, those written
+// before it get their old contents back (or are removed when they were new)
+// and storage::SaveFailed is thrown.
+void write_all_or_none(platform::Files& files, const std::vector<FileImage>& images);
+
+}  // namespace kelm::interchange

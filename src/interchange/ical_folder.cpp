@@ -21,7 +21,7 @@ struct Reader {
 
 struct QuietNotices : accountant::BookNotices {
     void day_table_full() override {}
-    void month_full_of_instances() override {}
+    void month_full_of_instances(int) override {}
 };
 
 // The month of a file name such as "MAR85.MON" (any case) and its two-digit year.

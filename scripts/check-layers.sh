@@ -15,7 +15,7 @@ declare -A may_include=(
     [model]="model storage calendar platform"
     [interchange]="interchange model storage calendar platform"
     [screens]="screens model console storage calendar platform"
-    [cli]="cli interchange model console storage calendar platform"
+    [cli]="cli interchange model console storage calendar platform tools"
     [shell]="shell cli screens interchange model console storage calendar platform"
 )
 

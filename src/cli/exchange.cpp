@@ -65,19 +65,17 @@ ImportReport import_cards(const fs::path& data, std::string_view text, ImportKin
     std::set<std::string> known(present.begin(), present.end());
     for (std::size_t i = 0; i < incoming.size(); ++i) {
         const std::string& card = incoming[i];
-        const std::string what = "card " + std::to_string(i + 1);
-        std::string reason;
-        if (card.find_first_not_of(" \n") == std::string::npos)
-            reason = "blank";
-        else if (known.contains(card))
-            reason = "already present";
-        else if (!cards.add_card(card))
-            reason = "the card file is full";
-        if (!reason.empty()) {
+        const bool blank = card.find_first_not_of(" \n") == std::string::npos;
+        if (blank || known.contains(card)) {
             ++report.skipped;
-            report.notes.push_back(what + ": skipped, " + reason);
+            report.notes.push_back("card " + std::to_string(i + 1) + ": skipped, " +
+                                   (blank ? "blank" : "already present"));
             continue;
         }
+        // Half a file imported would leave the user to find which cards are missing.
+        if (!cards.add_card(card))
+            throw ImportFailed("the card file is full: no room from card " + std::to_string(i + 1) + " of " +
+                               std::to_string(incoming.size()) + " on; nothing imported");
         known.insert(card);
         ++report.added;
     }

@@ -36,7 +36,7 @@ std::string escaped(std::string_view value) {
     return out;
 }
 
-// A line that holds a telephone number and nothing else: at least seven digits
+// A line that holds a telephone number and nothing else: seven to fifteen digits
 // among blanks, + - ( ) . and /.
 bool is_phone_number(std::string_view line) {
     const std::string t = trimmed(line);
@@ -48,7 +48,7 @@ bool is_phone_number(std::string_view line) {
         else if (std::string_view(" +-()./").find(c) == std::string_view::npos)
             return false;
     }
-    return digits >= 7;
+    return digits >= 7 && digits <= 15;
 }
 
 // A line that holds one e-mail address and nothing else.

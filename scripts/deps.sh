@@ -2,7 +2,8 @@
 # Installs the Debian packages that building and testing need, and any named
 # on the command line, when they are missing.
 set -euo pipefail
-packages=(g++ clang libclang-rt-14-dev cmake make pkg-config libncurses-dev libgtest-dev libvterm-dev "$@")
+packages=(g++ clang libclang-rt-14-dev cmake make pkg-config libncurses-dev libgtest-dev libvterm-dev libcli11-dev scdoc
+          python3 python3-vobject "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -6,4 +6,4 @@ scripts/build.sh >/dev/null
 data="${1:-my-kelm}"
 mkdir -p "$data"
 cd "$data"
-exec "$OLDPWD/build/kelm"
+exec "$OLDPWD/build/kelm" -D .

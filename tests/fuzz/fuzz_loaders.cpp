@@ -6,6 +6,8 @@
 #include <fstream>
 #include <string>
 
+#include "interchange/csv.h"
+#include "interchange/vcard.h"
 #include "shell/config.h"
 #include "shell/organiser.h"
 
@@ -58,6 +60,23 @@ void run_month(Organiser& o) {
     o.appointment_book().month.save(o.storage());
 }
 
+// Cards read from a vCard or CSV file go out in the same format and come back
+// unchanged; bad input may only be refused.
+void run_card_reader(const char* name, bool vcard) {
+    std::ifstream in(fuzz_dir() / name, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    namespace ix = kelm::interchange;
+    auto read = [&](std::string_view input) {
+        ix::ImportReport report;
+        return vcard ? ix::read_vcards(input, report) : ix::read_card_rows(input, report);
+    };
+    try {
+        const std::vector<std::string> cards = read(text);
+        if (read(vcard ? ix::vcards_of(cards) : ix::cards_csv(cards)) != cards) __builtin_trap();
+    } catch (const ix::ImportFailed&) {
+    }
+}
+
 // Each kind of data file: its name, and what loads and shows it.
 struct Target {
     std::string_view name;
@@ -96,6 +115,8 @@ constexpr Target kTargets[] = {
     {"config", "CONFIG.MRT", [](Organiser& o) { kelm::shell::read_configuration(o.console(), o.storage()); }},
     {"intro", "INTRO.MRT", [](Organiser& o) { o.help().show_introduction(Organiser::kNotepadCapacity); }},
     {"help", "KELM00.HLP", [](Organiser& o) { o.help().show(); }},
+    {"vcard", "CARDS.VCF", [](Organiser&) { run_card_reader("CARDS.VCF", true); }},
+    {"csv", "CARDS.CSV", [](Organiser&) { run_card_reader("CARDS.CSV", false); }},
 };
 
 constexpr const Target& chosen_target() {

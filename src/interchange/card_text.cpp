@@ -21,7 +21,8 @@ std::string card_text_of_lines(const std::vector<std::string>& lines, const std:
     bool cut = lines.size() > static_cast<std::size_t>(rolodisk::kFieldCount);
     for (std::size_t i = 0; i < static_cast<std::size_t>(rolodisk::kFieldCount); ++i) {
         std::string line = i < lines.size() ? lines[i] : std::string{};
-        std::replace_if(line.begin(), line.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+        std::replace_if(
+            line.begin(), line.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
         std::string field = cp437_of_utf8(line, report.replaced_characters);
         if (field.size() > static_cast<std::size_t>(rolodisk::kFieldWidth)) {
             field.resize(rolodisk::kFieldWidth);

@@ -1,7 +1,5 @@
 #include "interchange/csv.h"
 
-#include <cctype>
-
 #include "calendar/fields.h"
 #include "interchange/card_text.h"
 #include "interchange/text.h"
@@ -11,14 +9,6 @@ namespace kelm::interchange {
 namespace {
 
 const std::vector<std::string> kCardHeadings = {"Line 1", "Line 2", "Line 3", "Line 4", "Line 5", "Line 6"};
-
-bool same_ignoring_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 bool is_card_heading(const std::vector<std::string>& row) {
     for (std::size_t i = 0; i < row.size(); ++i)

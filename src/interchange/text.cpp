@@ -57,6 +57,8 @@ std::optional<std::uint8_t> cp437_byte_of(char32_t ch) {
     return std::nullopt;
 }
 
+}  // namespace
+
 bool same_ignoring_case(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
@@ -64,8 +66,6 @@ bool same_ignoring_case(std::string_view a, std::string_view b) {
             return false;
     return true;
 }
-
-}  // namespace
 
 std::string utf8_of_cp437(std::string_view bytes) {
     std::string out;

@@ -24,6 +24,9 @@ std::string folded_line(std::string_view line);
 // blank or a tab continuing the one before. Empty lines are dropped.
 std::vector<std::string> unfolded_lines(std::string_view text);
 
+// Whether two texts are equal but for the case of ASCII letters.
+bool same_ignoring_case(std::string_view a, std::string_view b);
+
 // Whether the text, past a byte order mark and blank lines, begins with the
 // content line "BEGIN:<component>" (in any case).
 bool begins_with_component(std::string_view text, std::string_view component);

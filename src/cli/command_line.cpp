@@ -134,6 +134,7 @@ int run_export(const Arguments& a, std::ostream& out) {
         write_output(a.csv, report_csv_of(book, month->year, month->month, a.filter), out);
     }
     if (!a.vdir.empty()) {
+        fs::create_directories(fs::path(a.vdir) / "calendar");
         interchange::export_ics_vdir(files, fs::path(a.vdir) / "calendar");
         write_card_folder(book.card_texts(), fs::path(a.vdir) / "contacts");
     }
@@ -144,6 +145,14 @@ int run_import(const Arguments& a, std::ostream& out, std::ostream& err) {
     const fs::path data = choose_data_folder(a.data, Environment::of_process());
     const std::string text = read_input(a.import_file);
     const ImportKind kind = import_kind_of(text);
+    interchange::ImportReport report;
+    // Cards are read before the folder is touched; iCalendar is read under the lock.
+    std::vector<std::string> cards;
+    if (kind != ImportKind::kICalendar) {
+        cards = read_cards(text, kind, report);
+        interchange::ImportReport trial = report;
+        import_cards(data, cards, true, trial);  // throws when they do not fit
+    }
     if (!a.dry_run) {
         make_data_folder(data);
         if (!platform::lock_data_folder(data.string())) {
@@ -151,12 +160,11 @@ int run_import(const Arguments& a, std::ostream& out, std::ostream& err) {
             return kFolderBusy;
         }
     }
-    interchange::ImportReport report;
     if (kind == ImportKind::kICalendar) {
         platform::Files files(data, {});
         report = interchange::import_ics(files, text, a.dry_run);
     } else {
-        report = import_cards(data, text, kind, a.dry_run);
+        import_cards(data, cards, a.dry_run, report);
     }
     for (const std::string& note : report.notes) err << note << '\n';
     out << summary_line(report, a.dry_run) << '\n';

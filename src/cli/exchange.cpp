@@ -53,10 +53,12 @@ ImportKind import_kind_of(std::string_view text) {
     return ImportKind::kCsv;
 }
 
-ImportReport import_cards(const fs::path& data, std::string_view text, ImportKind kind, bool dry_run) {
-    ImportReport report;
-    const std::vector<std::string> incoming =
-        kind == ImportKind::kVCard ? interchange::read_vcards(text, report) : interchange::read_card_rows(text, report);
+std::vector<std::string> read_cards(std::string_view text, ImportKind kind, ImportReport& report) {
+    return kind == ImportKind::kVCard ? interchange::read_vcards(text, report)
+                                      : interchange::read_card_rows(text, report);
+}
+
+void import_cards(const fs::path& data, const std::vector<std::string>& incoming, bool dry_run, ImportReport& report) {
     platform::Files files(data, {});
     storage::Storage storage(files);
     rolodisk::CardFile cards(rolodisk::kCardFileCapacity);
@@ -79,13 +81,12 @@ ImportReport import_cards(const fs::path& data, std::string_view text, ImportKin
         known.insert(card);
         ++report.added;
     }
-    if (dry_run || report.added == 0) return report;
+    if (dry_run || report.added == 0) return;
     try {
         cards.save(storage);
     } catch (const storage::SaveFailed& e) {
         throw ImportFailed(std::string(e.what()) + "; every file is as it was");
     }
-    return report;
 }
 
 std::string summary_line(const ImportReport& report, bool dry_run) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/book_view.h"
 #include "interchange/import_report.h"
@@ -26,11 +27,15 @@ enum class ImportKind { kICalendar, kVCard, kCsv };
 // that is none of the three.
 ImportKind import_kind_of(std::string_view text);
 
-// Adds the cards of a vCard or CSV text to the card file of the data folder,
-// writing nothing when dry_run; a card already there is skipped. Throws
-// interchange::ImportFailed, with the file as it was, for bad input or a failed save.
-interchange::ImportReport import_cards(const std::filesystem::path& data, std::string_view text, ImportKind kind,
-                                       bool dry_run);
+// The card texts of a vCard or CSV text, with what was cut or replaced in
+// the report; throws interchange::ImportFailed when the text is not sound.
+std::vector<std::string> read_cards(std::string_view text, ImportKind kind, interchange::ImportReport& report);
+
+// Adds the cards to the card file of the data folder, writing nothing when
+// dry_run; a card already there is skipped. Throws interchange::ImportFailed,
+// with the file as it was, when they do not all fit or the save fails.
+void import_cards(const std::filesystem::path& data, const std::vector<std::string>& incoming, bool dry_run,
+                  interchange::ImportReport& report);
 
 // The summary line: added, skipped, cut, and characters replaced when any were.
 std::string summary_line(const interchange::ImportReport& report, bool dry_run);

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "cli/run_kelm.h"
 #include "interchange/text.h"
@@ -155,6 +156,31 @@ TEST_F(CardsExchange, BadInputChangesNoFile) {
         EXPECT_NE(r.err.find(message), std::string::npos) << r.err.substr(0, 300);
         EXPECT_EQ(data.read_file("ROLODISK.MRT"), before) << message;
     }
+    // Refused before a folder is made for it.
+    const KelmRun r = run_kelm("-D missing import bad", work.path(), "HOME='" + work.path().string() + "'");
+    EXPECT_NE(r.status, 0);
+    EXPECT_FALSE(fs::exists(at("missing")));
+}
+
+// One file per card named by a UID that the same card always gets; the file
+// of a card deleted since goes at the next export.
+TEST_F(CardsExchange, VdirHoldsOneFilePerCardUnderAStableName) {
+    auto names = [&] {
+        std::set<std::string> found;
+        for (const auto& entry : fs::directory_iterator(at("sync") / "contacts")) found.insert(entry.path().filename());
+        return found;
+    };
+    ASSERT_EQ(kelm("export --vdir '" + at("sync").string() + "'", data).status, 0);
+    const std::set<std::string> first = names();
+    EXPECT_EQ(first.size(), kCards.size());
+    EXPECT_TRUE(fs::is_directory(at("sync") / "calendar"));
+    data.write_file("ROLODISK.MRT", card_file_of({kCards[0], kCards[2], kCards[3]}));
+    ASSERT_EQ(kelm("export --vdir '" + at("sync").string() + "'", data).status, 0);
+    const std::set<std::string> second = names();
+    EXPECT_EQ(second.size(), 3u);
+    EXPECT_TRUE(std::includes(first.begin(), first.end(), second.begin(), second.end()));
+    const std::string smith = contents_of(at("sync") / "contacts" / *second.rbegin());
+    EXPECT_NE(smith.find("UID:" + fs::path(*second.rbegin()).stem().string() + "\r\n"), std::string::npos) << smith;
 }
 
 }  // namespace

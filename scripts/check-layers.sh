@@ -16,7 +16,7 @@ declare -A may_include=(
     [model]="model storage calendar platform"
     [interchange]="interchange model storage calendar platform"
     [screens]="screens model console storage calendar platform"
-    [cli]="cli interchange model console storage calendar platform"
+    [cli]="cli interchange settings model console storage calendar platform tools"
     [shell]="shell settings cli screens interchange model console storage calendar platform"
 )
 

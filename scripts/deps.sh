@@ -2,7 +2,8 @@
 # Installs the Debian packages that building and testing need, and any named
 # on the command line, when they are missing; says which it checks first.
 set -euo pipefail
-packages=(g++ cmake make pkg-config libncurses-dev libgtest-dev libvterm-dev libtomlplusplus-dev libical-dev "$@")
+packages=(g++ cmake make pkg-config libncurses-dev libgtest-dev libvterm-dev libtomlplusplus-dev libical-dev
+          libcli11-dev scdoc "$@")
 echo "Debian packages needed: ${packages[*]}"
 missing=()
 for p in "${packages[@]}"; do

@@ -14,4 +14,4 @@ data="${1:-my-kelm}"
 mkdir -p "$data"
 echo "Starting kelm in $data/"
 cd "$data"
-exec "$kelm"
+exec "$kelm" -D .

@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # The tests read the exports back with independent Python readers.
-scripts/deps.sh python3 python3-icalendar
+scripts/deps.sh python3 python3-icalendar python3-vobject
 scripts/build.sh
 build="${BUILD_DIR:-build}"
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)"

@@ -19,11 +19,6 @@ struct Reader {
     storage::Storage storage;
 };
 
-struct QuietNotices : accountant::BookNotices {
-    void day_table_full() override {}
-    void month_full_of_instances(int) override {}
-};
-
 // The month of a file name such as "MAR85.MON" (any case) and its two-digit year.
 std::optional<std::pair<int, int>> month_of_file_name(std::string name) {
     for (auto& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -87,7 +82,7 @@ accountant::MonthBook::Table expanded_month(const platform::Files& files, const 
                                             int year, int month) {
     Reader reader(files);
     accountant::MonthBook book;
-    QuietNotices notices;
+    accountant::SilentNotices notices;
     book.load(reader.storage, year, month);
     book.expand(perpetuals, notices);
     return book.records();

@@ -109,7 +109,7 @@ std::string label_of(icalcomponent* c) {
 }
 
 void map_text(icalcomponent* c, Mapped& m) {
-    const Cp437Text text = cp437_of_utf8(text_of(icalcomponent_get_summary(c)));
+    const Cp437Text text = one_line_cp437_of_utf8(text_of(icalcomponent_get_summary(c)));
     m.replaced = text.replaced;
     m.cut = text.text.size() > 27;
     m.record.set_text(text.text);

@@ -15,7 +15,7 @@ Organiser::Organiser(platform::Platform& platform)
       m_switchboard(m_console, m_help),
       m_screens{m_console, m_storage, m_switchboard},
       m_notepad(kNotepadCapacity),
-      m_card_file(kNotepadCapacity * 2 / 3),
+      m_card_file(rolodisk::kCardFileCapacity),
       m_appointments(m_screens, m_book),
       m_card_screen(m_screens, m_card_file),
       m_notepad_editor(m_screens, m_notepad, m_card_file.form()),

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "interchange/ical.h"
+#include "interchange/csv.h"
+#include "interchange/vcard.h"
 #include "shell/config.h"
 #include "shell/organiser.h"
 
@@ -81,6 +83,21 @@ void run_ics_import(Organiser& o) {
     }
     o.appointment_book().perpetuals.load(o.storage());
     run_month(o);
+// Cards read from a vCard or CSV file go out in the same format and come back
+// unchanged; bad input may only be refused.
+void run_card_reader(const char* name, bool vcard) {
+    std::ifstream in(fuzz_dir() / name, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    namespace ix = kelm::interchange;
+    auto read = [&](std::string_view input) {
+        ix::ImportReport report;
+        return vcard ? ix::read_vcards(input, report) : ix::read_card_rows(input, report);
+    };
+    try {
+        const std::vector<std::string> cards = read(text);
+        if (read(vcard ? ix::vcards_of(cards) : ix::cards_csv(cards)) != cards) __builtin_trap();
+    } catch (const ix::ImportFailed&) {
+    }
 }
 
 // Each kind of data file: its name, and what loads and shows it.
@@ -122,6 +139,8 @@ constexpr Target kTargets[] = {
     {"intro", "INTRO.MRT", [](Organiser& o) { o.help().show_introduction(Organiser::kNotepadCapacity); }},
     {"help", "KELM00.HLP", [](Organiser& o) { o.help().show(); }},
     {"ics", "IMPORT.ICS", run_ics_import},
+    {"vcard", "CARDS.VCF", [](Organiser&) { run_card_reader("CARDS.VCF", true); }},
+    {"csv", "CARDS.CSV", [](Organiser&) { run_card_reader("CARDS.CSV", false); }},
 };
 
 constexpr const Target& chosen_target() {

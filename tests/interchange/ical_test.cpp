@@ -357,10 +357,10 @@ TEST(IcalText, FoldsAt75OctetsWithoutSplittingACharacter) {
 TEST(IcalText, EveryCodePage437CharacterRoundTripsThroughUtf8) {
     std::string all;
     for (int b = 32; b < 256; ++b) all += static_cast<char>(b);
-    const auto back = interchange::cp437_of_utf8(interchange::utf8_of_cp437(all));
+    const auto back = interchange::one_line_cp437_of_utf8(interchange::utf8_of_cp437(all));
     EXPECT_EQ(back.text, all);
     EXPECT_EQ(back.replaced, 0);
-    EXPECT_EQ(interchange::cp437_of_utf8("\xE2\x82\xAC \xFF\xC3").text, "? ??");
+    EXPECT_EQ(interchange::one_line_cp437_of_utf8("\xE2\x82\xAC \xFF\xC3\tx").text, "? ?? x");
 }
 
 }  // namespace

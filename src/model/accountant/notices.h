@@ -15,4 +15,11 @@ public:
     virtual void month_full_of_instances(int left_out) = 0;
 };
 
+// For a program without a screen: nobody to tell, the book goes on as the organiser's does.
+class SilentNotices : public BookNotices {
+public:
+    void day_table_full() override {}
+    void month_full_of_instances(int) override {}
+};
+
 }  // namespace kelm::accountant

@@ -65,6 +65,12 @@ CardFile::StoreResult CardFile::store_form() {
     return result;
 }
 
+bool CardFile::add_card(std::string_view text) {
+    const bool added = m_store.has_room_for_a_card() && m_store.insert(normalise_card_text(text));
+    load_form();
+    return added;
+}
+
 void CardFile::begin_add() {
     clear_card_form(m_form);
     m_editing = true;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "model/rolodisk/card_form.h"
 #include "model/rolodisk/card_store.h"
@@ -15,6 +16,9 @@ class Storage;
 }
 
 namespace kelm::rolodisk {
+
+// The organiser's card store: two thirds of the note pad's 21500 bytes.
+inline constexpr std::size_t kCardFileCapacity = 21500 * 2 / 3;
 
 class CardFile {
 public:
@@ -48,6 +52,9 @@ public:
     // Stores the form as a card in its place, then shows the card now current.
     // A store with fewer than 300 bytes free is full, even for a blank form.
     StoreResult store_form();
+    // Inserts a card text (made six fields of at most 25 characters) in its
+    // place; false, with nothing changed, when the store is full.
+    bool add_card(std::string_view text);
 
     // --- add and change -------------------------------------------------------------
     // A blank form to type a new card into.

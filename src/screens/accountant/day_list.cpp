@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "calendar/fields.h"
+#include "model/accountant/day_row.h"
 #include "platform/keys.h"
 
 namespace kelm::accountant::screens {
@@ -134,7 +134,8 @@ void DayList::draw() {
     m_con.go_to_in_window(0, 0);
     m_con.print_spaces((40 - static_cast<int>(calendar::viewed_weekday_name(m_desk.viewed).size()) - 16) / 2);
     print_title();
-    m_con.print_string("\n  Time     $Amount$     O/A P/B");
+    m_con.new_line();
+    m_con.print_string(kDayListHeadings);
     m_con.set_legend_line2(kDayLegend);
     m_desk.month.sort_day();
     for (int row = 0; row < kRowsPerPage; ++row) draw_row(row, false);
@@ -142,12 +143,7 @@ void DayList::draw() {
 }
 
 // Tuesday, March 5, 1985 (or the date in the order chosen)
-void DayList::print_title() {
-    const calendar::ViewedDate& viewed = m_desk.viewed;
-    m_con.print_string(calendar::viewed_weekday_name(viewed));
-    m_con.print_comma();
-    m_con.print_string(calendar::long_date(viewed, m_con.date_order()));
-}
+void DayList::print_title() { m_con.print_string(day_title(m_desk.viewed, m_con.date_order())); }
 
 // One page row: its two window lines, cleared, and the item if there is one.
 void DayList::draw_row(int row, bool cursor) {
@@ -168,28 +164,18 @@ void DayList::draw_row(int row, bool cursor) {
 }
 
 void DayList::print_item_columns(const Record& r, bool cursor) {
-    auto field = [&](int f) {
-        if (cursor && m_desk.selected_field == f)
-            m_con.highlight_on();
-        else
-            m_con.highlight_off();
+    const ItemColumns columns = item_columns(r);
+    auto column = [&](int f, const std::string& text) {
+        if (cursor && m_desk.selected_field == f) m_con.highlight_on();
+        m_con.print_string(text);
+        m_con.highlight_off();
     };
-    field(EntryForm::kTimeField);
-    m_con.print_string(calendar::format_time(r.time));
-    field(EntryForm::kAmountField);
-    m_con.print_string(amount_column(r));
-    m_con.highlight_off();
-    m_con.print_spaces(4);
-    field(EntryForm::kKindField);
-    if (r.status == kCompleted)
-        m_con.print_string("***");
-    else
-        m_con.print_string(r.has(kAppointment) ? "  A" : "  O");
-    m_con.highlight_off();
-    m_con.print_spaces(3);
-    field(EntryForm::kBusinessField);
-    m_con.put_character(r.has(kBusiness) ? 'B' : 'P');
-    m_con.highlight_off();
+    column(EntryForm::kTimeField, columns.time);
+    column(EntryForm::kAmountField, columns.amount);
+    m_con.print_spaces(kKindGap);
+    column(EntryForm::kKindField, columns.kind);
+    m_con.print_spaces(kBusinessGap);
+    column(EntryForm::kBusinessField, columns.business);
 }
 
 Record* DayList::item_under_cursor() {

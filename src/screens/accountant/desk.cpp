@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "calendar/fields.h"
-
 namespace kelm::accountant::screens {
 
 namespace {
@@ -22,8 +20,6 @@ void show_message(console::Console& con, std::string_view first, std::string_vie
 }
 
 }  // namespace
-
-std::string amount_column(const Record& r) { return calendar::format_amount(r.amount) + (r.has(kTaxable) ? 'T' : ' '); }
 
 bool ListPlace::page_down(int count, int page_rows) {
     if (top + page_rows >= count) return false;

@@ -11,6 +11,7 @@
 #include "console/console.h"
 #include "console/navigator.h"
 #include "model/accountant/book.h"
+#include "model/accountant/day_row.h"
 
 namespace kelm::accountant::screens {
 
@@ -24,9 +25,6 @@ struct ListPlace {
     bool page_down(int count, int page_rows);
     bool page_up(int page_rows);
 };
-
-// The amount column of a list or listing: the amount and the tax mark T.
-std::string amount_column(const Record& r);
 
 // Tab, Right and Left: the selected field one on or back, wrapping within first..last.
 constexpr int next_field(int field, int first, int last) { return field >= last ? first : field + 1; }

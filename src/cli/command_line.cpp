@@ -1,0 +1,267 @@
+#include "cli/command_line.h"
+
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <ctime>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+#include "cli/agenda.h"
+#include "cli/data_folder.h"
+#include "cli/exchange.h"
+#include "interchange/csv.h"
+#include "interchange/ical.h"
+#include "interchange/vcard.h"
+#include "platform/terminal.h"
+#include "tools/config_file.h"
+
+#ifndef KELM_VERSION
+#define KELM_VERSION "unknown"
+#endif
+
+namespace kelm::cli {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kUsageText =
+    "Usage: kelm [-D DIR]\n"
+    "       kelm [-D DIR] agenda [--days N] [--date MM/DD/YY]\n"
+    "       kelm [-D DIR] export (--ics FILE | --vcf FILE | --vdir DIR | --csv FILE --cards\n"
+    "                             | --csv FILE --report MM/YY [--kind K] [--status S]\n"
+    "                               [--business B] [--tax T] [--from DAY] [--to DAY])\n"
+    "       kelm [-D DIR] import FILE [--dry-run]\n"
+    "       kelm config ARGUMENTS...\n"
+    "Run 'kelm --help' for more.\n";
+
+// The largest file import reads.
+constexpr std::size_t kImportLimit = 16u << 20;
+
+// A wrong argument found after parsing, reported as the parser's own are.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct Arguments {
+    std::optional<std::string> data;
+    int days = 1;
+    std::string date;
+    std::string ics, vcf, csv, vdir, report;
+    bool cards = false;
+    accountant::ReportFilter filter;
+    std::string import_file;
+    bool dry_run = false;
+};
+
+// "MM/DD/YY" as the organiser reads a typed date; nothing when it is no real day.
+std::optional<calendar::ViewedDate> date_of(const std::string& text) {
+    calendar::ViewedDate d;
+    if (calendar::parse_date(text, d) == 0 || !calendar::is_supported_date(d)) return std::nullopt;
+    return d;
+}
+
+calendar::ViewedDate today() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return {local.tm_mday, local.tm_mon + 1, local.tm_year + 1900};
+}
+
+std::string date_check(const std::string& text) {
+    return date_of(text) ? std::string{} : "not a date of 1983..2099 as MM/DD/YY: " + text;
+}
+
+// A choice of the report dialog: the first word 1, the second 2, "both" 3.
+CLI::Option* add_choice(CLI::App* app, const std::string& name, int& choice, const std::string& first,
+                        const std::string& second, const std::string& what) {
+    return app
+        ->add_option_function<std::string>(
+            name, [&choice, first](const std::string& v) { choice = v == first    ? 1
+                                                                    : v == "both" ? 3
+                                                                                  : 2; },
+            what + " (default both)")
+        ->check(CLI::IsMember(std::vector<std::string>{first, second, "both"}).description(""))
+        ->type_name(first + "|" + second + "|both");
+}
+
+void write_output(const std::string& target, const std::string& text, std::ostream& out) {
+    if (target == "-") {
+        out << text;
+        return;
+    }
+    std::ofstream file(target, std::ios::binary | std::ios::trunc);
+    file << text;
+    if (!file.flush()) throw std::runtime_error("cannot write " + target);
+}
+
+std::string read_input(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + name);
+    std::string text;
+    text.resize(kImportLimit + 1);
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    if (text.size() > kImportLimit) throw interchange::ImportFailed("the file is larger than 16 MiB");
+    return text;
+}
+
+int run_agenda(const Arguments& a, std::ostream& out) {
+    const calendar::ViewedDate now = today();
+    const calendar::ViewedDate first = a.date.empty() ? now : *date_of(a.date);
+    BookView book(choose_data_folder(a.data, Environment::of_process()));
+    out << agenda_text(book, first, a.days, calendar::pack_viewed_date(now));
+    return 0;
+}
+
+int run_export(const Arguments& a, std::ostream& out) {
+    const int targets = !a.ics.empty() + !a.vcf.empty() + !a.csv.empty() + !a.vdir.empty();
+    if (targets != 1) throw UsageError("export needs exactly one of --ics, --vcf, --csv and --vdir");
+    if (!a.csv.empty() && a.cards == !a.report.empty())
+        throw UsageError("--csv needs either --cards or --report MM/YY");
+    const fs::path data = choose_data_folder(a.data, Environment::of_process());
+    BookView book(data);
+    platform::Files files(data, {});
+    if (!a.ics.empty()) write_output(a.ics, interchange::export_ics(files), out);
+    if (!a.vcf.empty()) write_output(a.vcf, interchange::vcards_of(book.card_texts()), out);
+    if (a.cards) write_output(a.csv, interchange::cards_csv(book.card_texts()), out);
+    if (!a.report.empty()) {
+        const std::optional<calendar::ViewedDate> month =
+            date_of(a.report.substr(0, a.report.find('/')) + "/1/" + a.report.substr(a.report.find('/') + 1));
+        write_output(a.csv, report_csv_of(book, month->year, month->month, a.filter), out);
+    }
+    if (!a.vdir.empty()) {
+        fs::create_directories(fs::path(a.vdir) / "calendar");
+        interchange::export_ics_vdir(files, fs::path(a.vdir) / "calendar");
+        write_card_folder(book.card_texts(), fs::path(a.vdir) / "contacts");
+    }
+    return 0;
+}
+
+int run_import(const Arguments& a, std::ostream& out, std::ostream& err) {
+    const fs::path data = choose_data_folder(a.data, Environment::of_process());
+    const std::string text = read_input(a.import_file);
+    const ImportKind kind = import_kind_of(text);
+    interchange::ImportReport report;
+    // Cards are read before the folder is touched; iCalendar is read under the lock.
+    std::vector<std::string> cards;
+    if (kind != ImportKind::kICalendar) {
+        cards = read_cards(text, kind, report);
+        interchange::ImportReport trial = report;
+        import_cards(data, cards, true, trial);  // throws when they do not fit
+    }
+    if (!a.dry_run) {
+        make_data_folder(data);
+        if (!platform::lock_data_folder(data.string())) {
+            err << "kelm: an organiser is running in " << data.string() << "; nothing imported\n";
+            return kFolderBusy;
+        }
+    }
+    if (kind == ImportKind::kICalendar) {
+        platform::Files files(data, {});
+        report = interchange::import_ics(files, text, a.dry_run);
+    } else {
+        import_cards(data, cards, a.dry_run, report);
+    }
+    for (const std::string& note : report.notes) err << note << '\n';
+    out << summary_line(report, a.dry_run) << '\n';
+    return 0;
+}
+
+int run_organiser(const Arguments& a, const Launch& launch) {
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+        launch.err << "kelm: needs a terminal.\n";
+        return kUsage;
+    }
+    const fs::path data = choose_data_folder(a.data, Environment::of_process());
+    make_data_folder(data);
+    return launch.start_organiser(data);
+}
+
+std::string report_month_check(const std::string& text) {
+    const std::size_t slash = text.find('/');
+    if (slash != std::string::npos && text.find('/', slash + 1) == std::string::npos &&
+        date_of(text.substr(0, slash) + "/1/" + text.substr(slash + 1)))
+        return {};
+    return "not a month as MM/YY: " + text;
+}
+
+int usage_error(const std::string& message, std::ostream& err) {
+    err << "kelm: " << message << '\n' << kUsageText;
+    return kUsage;
+}
+
+}  // namespace
+
+int run_command_line(int argc, const char* const* argv, const Launch& launch) {
+    Arguments a;
+    CLI::App app{"Kelm, a personal organiser for the text terminal: without a command it starts the organiser.",
+                 "kelm"};
+    app.set_version_flag("--version", std::string("kelm ") + KELM_VERSION);
+    app.add_option("-D,--data", a.data,
+                   "the data folder (default: the current folder when it holds Kelm files, "
+                   "else $XDG_DATA_HOME/kelm)")
+        ->type_name("DIR");
+    app.require_subcommand(0, 1);
+
+    CLI::App* agenda = app.add_subcommand("agenda", "print the day lists of today and the following days");
+    agenda->add_option("--days", a.days, "how many days, from the first (default 1)")
+        ->type_name("N")
+        ->check(CLI::Range(1, 3660).description(""));
+    agenda->add_option("--date", a.date, "the first day (default today)")
+        ->type_name("MM/DD/YY")
+        ->check(CLI::Validator(date_check, ""));
+
+    CLI::App* exp = app.add_subcommand("export", "write the book or the cards in another program's format");
+    exp->add_option("--ics", a.ics, "the appointment book as iCalendar")->type_name("FILE|-");
+    exp->add_option("--vcf", a.vcf, "the cards as vCard 3.0")->type_name("FILE|-");
+    exp->add_option("--csv", a.csv, "CSV of the cards or of a month's report")->type_name("FILE|-");
+    exp->add_option("--vdir", a.vdir, "DIR/calendar/*.ics and DIR/contacts/*.vcf for sync tools")->type_name("DIR");
+    exp->add_flag("--cards", a.cards, "with --csv: the cards, six columns");
+    CLI::Option* report = exp->add_option("--report", a.report, "with --csv: the month's report")
+                              ->type_name("MM/YY")
+                              ->check(CLI::Validator(report_month_check, ""));
+    add_choice(exp, "--kind", a.filter.kind, "appointments", "obligations", "report: the kind")->needs(report);
+    add_choice(exp, "--status", a.filter.status, "active", "completed", "report: the status")->needs(report);
+    add_choice(exp, "--business", a.filter.business, "business", "personal", "report: business or personal")
+        ->needs(report);
+    add_choice(exp, "--tax", a.filter.tax, "non-taxable", "taxable", "report: taxable or not")->needs(report);
+    exp->add_option("--from", a.filter.first_day, "report: the first day")
+        ->type_name("DAY")
+        ->check(CLI::Range(1, 31).description(""))
+        ->needs(report);
+    exp->add_option("--to", a.filter.last_day, "report: the last day")
+        ->type_name("DAY")
+        ->check(CLI::Range(1, 31).description(""))
+        ->needs(report);
+
+    CLI::App* imp = app.add_subcommand("import", "add the items or cards of an .ics, .vcf or .csv file");
+    imp->add_option("FILE", a.import_file, "the file, its kind told by its content")->required();
+    imp->add_flag("--dry-run", a.dry_run, "report what would be added, writing nothing");
+
+    CLI::App* config = app.add_subcommand("config", "write or describe a CONFIG.MRT, as kelm-config does");
+    config->prefix_command();
+    config->set_help_flag();
+
+    try {
+        app.parse(argc, argv);
+        if (agenda->parsed()) return run_agenda(a, launch.out);
+        if (exp->parsed()) return run_export(a, launch.out);
+        if (imp->parsed()) return run_import(a, launch.out, launch.err);
+        if (config->parsed()) return tools::run_config_tool(config->remaining(), launch.out, launch.err);
+        return run_organiser(a, launch);
+    } catch (const CLI::ParseError& e) {
+        if (e.get_exit_code() == 0) return app.exit(e, launch.out, launch.err);
+        return usage_error(e.what(), launch.err);
+    } catch (const UsageError& e) {
+        return usage_error(e.what(), launch.err);
+    } catch (const std::exception& e) {
+        launch.err << "kelm: " << e.what() << '\n';
+        return kFailed;
+    }
+}
+
+}  // namespace kelm::cli

@@ -1,0 +1,53 @@
+#include "interchange/card_text.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+
+#include "interchange/text.h"
+#include "model/rolodisk/card_store.h"
+
+namespace kelm::interchange {
+
+CardLines utf8_lines_of_card(std::string_view card_text) {
+    const std::array<std::string_view, 6> fields = rolodisk::split_card_text(card_text);
+    CardLines lines;
+    for (std::size_t i = 0; i < lines.size(); ++i) lines[i] = utf8_of_cp437(fields[i]);
+    return lines;
+}
+
+std::string card_text_of_lines(const std::vector<std::string>& lines, const std::string& what, ImportReport& report) {
+    std::string text;
+    bool cut = lines.size() > static_cast<std::size_t>(rolodisk::kFieldCount);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(rolodisk::kFieldCount); ++i) {
+        std::string line = i < lines.size() ? lines[i] : std::string{};
+        std::replace_if(
+            line.begin(), line.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+        std::string field = cp437_of_utf8(line, report.replaced_characters);
+        if (field.size() > static_cast<std::size_t>(rolodisk::kFieldWidth)) {
+            field.resize(rolodisk::kFieldWidth);
+            cut = true;
+        }
+        if (i > 0) text += static_cast<char>(rolodisk::kLineFeed);
+        text += field;
+    }
+    if (cut) {
+        ++report.cut;
+        report.notes.push_back(what + ": cut to six lines of 25 characters");
+    }
+    return text;
+}
+
+// FNV-1a over the card's bytes, as sixteen hexadecimal digits.
+std::string card_uid(std::string_view card_text) {
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    for (char c : card_text) {
+        hash ^= static_cast<std::uint8_t>(c);
+        hash *= 0x100000001b3ULL;
+    }
+    char digits[17];
+    std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(hash));
+    return std::string("kelm-card-") + digits;
+}
+
+}  // namespace kelm::interchange

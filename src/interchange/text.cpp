@@ -1,0 +1,142 @@
+#include "interchange/text.h"
+
+#include <cctype>
+#include <cstdint>
+#include <optional>
+
+#include "platform/cp437.h"
+
+namespace kelm::interchange {
+
+namespace {
+
+constexpr std::size_t kFoldOctets = 75;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+void append_utf8(std::string& out, char32_t ch) {
+    if (ch < 0x80) {
+        out += static_cast<char>(ch);
+    } else if (ch < 0x800) {
+        out += static_cast<char>(0xC0 | (ch >> 6));
+        out += static_cast<char>(0x80 | (ch & 0x3F));
+    } else if (ch < 0x10000) {
+        out += static_cast<char>(0xE0 | (ch >> 12));
+        out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (ch & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (ch >> 18));
+        out += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (ch & 0x3F));
+    }
+}
+
+// The length of the UTF-8 sequence that starts at text[at] and its character;
+// 0 for a malformed one.
+std::size_t decode_utf8(std::string_view text, std::size_t at, char32_t& ch) {
+    const auto lead = static_cast<std::uint8_t>(text[at]);
+    std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
+    if (length == 0 || at + length > text.size()) return 0;
+    ch = length == 1 ? lead : lead & (0x7F >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+        const auto next = static_cast<std::uint8_t>(text[at + i]);
+        if ((next >> 6) != 2) return 0;
+        ch = ch << 6 | (next & 0x3F);
+    }
+    constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (ch < kLeast[length] || ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF)) return 0;
+    return length;
+}
+
+std::optional<std::uint8_t> cp437_byte_of(char32_t ch) {
+    if (auto byte = platform::unicode_to_cp437(ch)) return byte;
+    for (int b = 1; b < 32; ++b)
+        if (b != '\n' && platform::cp437_to_unicode(static_cast<std::uint8_t>(b)) == ch)
+            return static_cast<std::uint8_t>(b);
+    if (platform::cp437_to_unicode(127) == ch) return std::uint8_t{127};
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool same_ignoring_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+std::string utf8_of_cp437(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (char c : bytes) append_utf8(out, platform::cp437_to_unicode(static_cast<std::uint8_t>(c)));
+    return out;
+}
+
+std::string cp437_of_utf8(std::string_view text, int& replaced) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        char32_t ch = 0;
+        const std::size_t length = decode_utf8(text, at, ch);
+        const std::optional<std::uint8_t> byte = length == 0 ? std::nullopt : cp437_byte_of(ch);
+        if (byte) {
+            out += static_cast<char>(*byte);
+        } else {
+            out += '?';
+            ++replaced;
+        }
+        at += length == 0 ? 1 : length;
+    }
+    return out;
+}
+
+std::string folded_line(std::string_view line) {
+    std::string out;
+    std::size_t room = kFoldOctets;
+    for (std::size_t at = 0; at < line.size();) {
+        std::size_t length = 1;
+        while (at + length < line.size() && (static_cast<std::uint8_t>(line[at + length]) >> 6) == 2) ++length;
+        if (length > room) {
+            out += "\r\n ";
+            room = kFoldOctets - 1;
+        }
+        out.append(line.substr(at, length));
+        room -= length;
+        at += length;
+    }
+    return out += "\r\n";
+}
+
+std::vector<std::string> unfolded_lines(std::string_view text) {
+    std::vector<std::string> lines;
+    if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(at, end - at);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        at = end + 1;
+        if (!line.empty() && (line[0] == ' ' || line[0] == '\t') && !lines.empty())
+            lines.back().append(line.substr(1));
+        else if (!line.empty())
+            lines.emplace_back(line);
+    }
+    return lines;
+}
+
+bool begins_with_component(std::string_view text, std::string_view component) {
+    if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos) return false;
+    text.remove_prefix(first);
+    std::string_view line = text.substr(0, text.find_first_of("\r\n"));
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+    const std::string_view begin = "BEGIN:";
+    return line.size() == begin.size() + component.size() && same_ignoring_case(line.substr(0, begin.size()), begin) &&
+           same_ignoring_case(line.substr(begin.size()), component);
+}
+
+}  // namespace kelm::interchange

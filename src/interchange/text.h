@@ -1,0 +1,34 @@
+// Text between the organiser's character set (code page 437) and UTF-8, and
+// the content lines of vCard and iCalendar: folded at 75 octets, CRLF-ended.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kelm::interchange {
+
+// Code page 437 bytes as UTF-8, the control codes as the glyphs the screen shows.
+std::string utf8_of_cp437(std::string_view bytes);
+
+// UTF-8 as code page 437: a character the set lacks, and each byte of a
+// malformed sequence, becomes "?" and is counted in replaced. The glyphs of
+// the control codes come back as those codes, except the line feed's.
+std::string cp437_of_utf8(std::string_view text, int& replaced);
+
+// A content line, folded so that no line exceeds 75 octets (a UTF-8 character
+// is never split), each line ended by CR LF.
+std::string folded_line(std::string_view line);
+
+// The content lines of a text: CR LF or LF ends, a line that starts with a
+// blank or a tab continuing the one before. Empty lines are dropped.
+std::vector<std::string> unfolded_lines(std::string_view text);
+
+// Whether two texts are equal but for the case of ASCII letters.
+bool same_ignoring_case(std::string_view a, std::string_view b);
+
+// Whether the text, past a byte order mark and blank lines, begins with the
+// content line "BEGIN:<component>" (in any case).
+bool begins_with_component(std::string_view text, std::string_view component);
+
+}  // namespace kelm::interchange

@@ -1,0 +1,136 @@
+// The kelm command as a user runs it: help, version and refused arguments,
+// -D before a command, the data folder chosen without it, a vanished current
+// folder, and an import refused while an organiser holds the folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/terminal.h"
+#include "run_kelm.h"
+#include "support/records.h"
+#include "support/temp_folder.h"
+
+namespace kelm::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::size_t entries_in(const fs::path& dir) {
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
+}
+
+std::vector<std::uint8_t> march_file() { return file_image({item(calendar::pack_date(1985, 3, 15), 930, "Dentist")}); }
+
+// A working folder and a home, both empty, for each test.
+class CommandLine : public ::testing::Test {
+protected:
+    KelmRun run(const std::string& args, const std::string& extra_env = "") {
+        return run_kelm(args, cwd.path(), "HOME='" + home.path().string() + "' " + extra_env);
+    }
+    bool untouched() const { return entries_in(cwd.path()) == 0 && entries_in(home.path()) == 0; }
+
+    TempFolder cwd, home;
+};
+
+TEST_F(CommandLine, HelpVersionAndRefusedArgumentsTouchNothing) {
+    struct Case {
+        std::string args;
+        int status;
+        std::string out_has, err_has;
+    };
+    const Case cases[] = {
+        {"--help", 0, "agenda", ""},
+        {"export --help", 0, "--vdir", ""},
+        {"--version", 0, "kelm 1.", ""},
+        {"--bogus", 2, "", "kelm: "},
+        {"agenda --days 0", 2, "", "--days"},
+        {"agenda --date 2/30/85", 2, "", "--date"},
+        {"agenda extra", 2, "", "extra"},
+        {"export", 2, "", "exactly one"},
+        {"export --csv -", 2, "", "--cards"},
+        {"export --vcf - --kind both", 2, "", "--report"},
+        {"export --csv - --report 13/85", 2, "", "MM/YY"},
+        {"import", 2, "", "FILE"},
+        {"-D", 2, "", "--data"},
+    };
+    for (const Case& c : cases) {
+        const KelmRun r = run(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.err;
+        EXPECT_NE(r.out.find(c.out_has), std::string::npos) << c.args << "\n" << r.out;
+        if (c.status != 0) {
+            EXPECT_EQ(r.err.rfind("kelm: ", 0), 0u) << c.args << "\n" << r.err;
+            EXPECT_NE(r.err.substr(0, r.err.find('\n')).find(c.err_has), std::string::npos) << c.args << "\n" << r.err;
+            EXPECT_NE(r.err.find("Usage: kelm"), std::string::npos) << c.args;
+        }
+        EXPECT_TRUE(untouched()) << c.args;
+    }
+}
+
+TEST_F(CommandLine, DataFolderNamedBeforeTheCommand) {
+    TempFolder data;
+    data.write_file("MAR85.MON", march_file());
+    for (const std::string option : {"-D", "--data"}) {
+        const KelmRun r = run(option + " '" + data.path().string() + "' agenda --date 3/15/85");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find("Dentist"), std::string::npos) << r.out;
+    }
+    EXPECT_TRUE(untouched());
+}
+
+TEST_F(CommandLine, WithoutDTheCurrentFolderWhenItHoldsKelmFilesElseTheUsersDataFolder) {
+    // A file of any case marks the current folder as Kelm's.
+    cwd.write_file("mar85.mon", march_file());
+    EXPECT_NE(run("agenda --date 3/15/85").out.find("Dentist"), std::string::npos);
+    fs::remove(cwd.path() / "mar85.mon");
+
+    const fs::path xdg = home.path() / "xdg";
+    const fs::path card = cwd.path() / "card.vcf";
+    {
+        std::ofstream(card) << "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann\r\nEND:VCARD\r\n";
+    }
+    // Reading commands find an empty book and make no folder.
+    EXPECT_EQ(run("agenda").status, 0);
+    EXPECT_EQ(run("export --vcf -").out, "");
+    EXPECT_EQ(entries_in(home.path()), 0u);
+
+    // A writing command makes the folder: XDG_DATA_HOME's, else HOME's.
+    EXPECT_EQ(run("import card.vcf", "XDG_DATA_HOME='" + xdg.string() + "'").status, 0);
+    EXPECT_TRUE(fs::exists(xdg / "kelm" / "ROLODISK.MRT"));
+    EXPECT_EQ(run("import card.vcf", "XDG_DATA_HOME=relative/ignored").status, 0);
+    EXPECT_TRUE(fs::exists(home.path() / ".local/share/kelm/ROLODISK.MRT"));
+    EXPECT_FALSE(fs::exists(cwd.path() / "relative"));
+    EXPECT_FALSE(fs::exists(cwd.path() / "ROLODISK.MRT"));
+}
+
+TEST_F(CommandLine, AVanishedCurrentFolderIsAOneLineError) {
+    const fs::path gone = cwd.path() / "gone";
+    fs::create_directory(gone);
+    for (const std::string args : {"agenda", "export --vcf -", ""}) {
+        const std::string command = "cd '" + gone.string() + "' && rmdir '" + gone.string() + "' && HOME='" +
+                                    home.path().string() + "' " + KELM_PROGRAM + " " + args + " 2>&1 </dev/null";
+        fs::create_directory(gone);
+        FILE* pipe = ::popen(command.c_str(), "r");
+        std::string text;
+        for (int c; (c = std::fgetc(pipe)) != EOF;) text += static_cast<char>(c);
+        const int raw = ::pclose(pipe);
+        ASSERT_TRUE(WIFEXITED(raw)) << args;
+        EXPECT_NE(WEXITSTATUS(raw), 0) << args;
+        EXPECT_EQ(text.rfind("kelm: ", 0), 0u) << args << ": " << text;
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << args << ": " << text;
+    }
+}
+
+TEST_F(CommandLine, ImportRefusesWhileAnOrganiserHoldsTheFolder) {
+    TempFolder data;
+    data.write_file("ROLODISK.MRT", std::string_view("Ann\n\n\n\n\n\0\0\0\0", 10));
+    data.write_file("new.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Bob\r\nEND:VCARD\r\n");
+    const std::vector<std::uint8_t> before = data.read_file("ROLODISK.MRT");
+    ASSERT_TRUE(platform::lock_data_folder(data.path().string()));
+    const KelmRun r = run("-D '" + data.path().string() + "' import '" + (data.path() / "new.vcf").string() + "'");
+    EXPECT_EQ(r.status, 3) << r.err;
+    EXPECT_NE(r.err.find("organiser"), std::string::npos) << r.err;
+    EXPECT_EQ(data.read_file("ROLODISK.MRT"), before);
+}
+
+}  // namespace
+}  // namespace kelm::test

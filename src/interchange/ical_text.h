@@ -1,5 +1,5 @@
-// iCalendar's text values: escaped, and the summary of an item as the
-// organiser's text (the code page and folding are in interchange/text.h).
+// The summary of an iCalendar item as the organiser's one-line text (the code
+// page, escaping and folding are in interchange/text.h).
 #pragma once
 
 #include <string>
@@ -8,9 +8,6 @@
 #include "interchange/text.h"
 
 namespace kelm::interchange {
-
-// A TEXT value with backslash, semicolon, comma and line ends escaped.
-std::string escaped_text(std::string_view text);
 
 // Text in code page 437 for a one-line record: tabs and line ends become
 // blanks; characters the code page lacks (and bytes that are no UTF-8) are

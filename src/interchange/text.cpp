@@ -10,26 +10,10 @@ namespace kelm::interchange {
 
 namespace {
 
+using platform::append_utf8;
+
 constexpr std::size_t kFoldOctets = 75;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
-void append_utf8(std::string& out, char32_t ch) {
-    if (ch < 0x80) {
-        out += static_cast<char>(ch);
-    } else if (ch < 0x800) {
-        out += static_cast<char>(0xC0 | (ch >> 6));
-        out += static_cast<char>(0x80 | (ch & 0x3F));
-    } else if (ch < 0x10000) {
-        out += static_cast<char>(0xE0 | (ch >> 12));
-        out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (ch & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (ch >> 18));
-        out += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (ch & 0x3F));
-    }
-}
 
 // The length of the UTF-8 sequence that starts at text[at] and its character;
 // 0 for a malformed one.
@@ -88,6 +72,19 @@ std::string cp437_of_utf8(std::string_view text, int& replaced) {
             ++replaced;
         }
         at += length == 0 ? 1 : length;
+    }
+    return out;
+}
+
+std::string escaped_text(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\\' || c == ';' || c == ',') out += '\\';
+        if (c == '\n') {
+            out += "\\n";
+            continue;
+        }
+        out += c;
     }
     return out;
 }

@@ -16,6 +16,10 @@ std::string utf8_of_cp437(std::string_view bytes);
 // the control codes come back as those codes, except the line feed's.
 std::string cp437_of_utf8(std::string_view text, int& replaced);
 
+// A text value of vCard or iCalendar, with backslash, semicolon, comma and
+// line ends escaped.
+std::string escaped_text(std::string_view text);
+
 // A content line, folded so that no line exceeds 75 octets (a UTF-8 character
 // is never split), each line ended by CR LF.
 std::string folded_line(std::string_view line);

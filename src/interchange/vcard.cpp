@@ -23,19 +23,6 @@ std::string upper(std::string_view s) {
     return out;
 }
 
-std::string escaped(std::string_view value) {
-    std::string out;
-    for (char c : value) {
-        if (c == '\\' || c == ',' || c == ';') out += '\\';
-        if (c == '\n') {
-            out += "\\n";
-            continue;
-        }
-        out += c;
-    }
-    return out;
-}
-
 // A line that holds a telephone number and nothing else: seven to fifteen digits
 // among blanks, + - ( ) . and /.
 bool is_phone_number(std::string_view line) {
@@ -65,10 +52,11 @@ bool is_email_address(std::string_view line) {
 // "Smith, John" or "John Smith" as family;given.
 std::string structured_name(const std::string& name) {
     if (const std::size_t comma = name.find(','); comma != std::string::npos)
-        return escaped(trimmed(name.substr(0, comma))) + ";" + escaped(trimmed(name.substr(comma + 1))) + ";;;";
+        return escaped_text(trimmed(name.substr(0, comma))) + ";" + escaped_text(trimmed(name.substr(comma + 1))) +
+               ";;;";
     const std::size_t space = name.rfind(' ');
-    if (space == std::string::npos) return escaped(name) + ";;;;";
-    return escaped(trimmed(name.substr(space + 1))) + ";" + escaped(trimmed(name.substr(0, space))) + ";;;";
+    if (space == std::string::npos) return escaped_text(name) + ";;;;";
+    return escaped_text(trimmed(name.substr(space + 1))) + ";" + escaped_text(trimmed(name.substr(0, space))) + ";;;";
 }
 
 struct Property {
@@ -172,20 +160,20 @@ std::string vcard_of_card(std::string_view card_text) {
     const std::string name = first_named == lines.end() ? std::string{} : trimmed(*first_named);
     std::string out = "BEGIN:VCARD\r\nVERSION:3.0\r\n";
     out += folded_line("UID:" + card_uid(card_text));
-    out += folded_line("FN:" + escaped(name));
+    out += folded_line("FN:" + escaped_text(name));
     out += folded_line("N:" + structured_name(name));
     std::string note;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (is_phone_number(lines[i]))
-            out += folded_line("TEL:" + escaped(trimmed(lines[i])));
+            out += folded_line("TEL:" + escaped_text(trimmed(lines[i])));
         else if (is_email_address(lines[i]))
-            out += folded_line("EMAIL;TYPE=INTERNET:" + escaped(trimmed(lines[i])));
+            out += folded_line("EMAIL;TYPE=INTERNET:" + escaped_text(trimmed(lines[i])));
         else if (i > 0 && !trimmed(lines[i]).empty())
             note += (note.empty() ? "" : "\n") + trimmed(lines[i]);
     }
-    if (!note.empty()) out += folded_line("NOTE:" + escaped(note));
+    if (!note.empty()) out += folded_line("NOTE:" + escaped_text(note));
     for (std::size_t i = 0; i < lines.size(); ++i)
-        out += folded_line("X-KELM-LINE" + std::to_string(i + 1) + ":" + escaped(lines[i]));
+        out += folded_line("X-KELM-LINE" + std::to_string(i + 1) + ":" + escaped_text(lines[i]));
     return out += "END:VCARD\r\n";
 }
 

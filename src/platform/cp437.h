@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace kelm::platform {
 
@@ -11,5 +12,8 @@ char32_t cp437_to_unicode(std::uint8_t byte);
 
 // The byte of a typed character, or nothing when code page 437 has no such character.
 std::optional<std::uint8_t> unicode_to_cp437(char32_t ch);
+
+// Appends the character's UTF-8 encoding.
+void append_utf8(std::string& out, char32_t ch);
 
 }  // namespace kelm::platform

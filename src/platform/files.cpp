@@ -32,19 +32,6 @@ std::string trim_blanks(std::string_view s) {
     return std::string(s.substr(begin, end - begin + 1));
 }
 
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | c >> 6);
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | c >> 12);
-        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 // The characters of a name on disk: UTF-8, or, where it is not, the code page
 // 437 bytes that earlier versions wrote.
 std::u32string characters_of(std::string_view name) {

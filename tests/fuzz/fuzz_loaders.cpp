@@ -29,7 +29,7 @@ public:
     kelm::platform::DateTime now() override { return {1985, 3, 15, 10, 0, 0, 0}; }
     void pause_ms(int) override {}
     void print(std::string_view) override {}
-    void flush_printer() override {}
+    std::string flush_printer() override { return {}; }
 
 private:
     kelm::platform::TextScreen m_screen;
@@ -83,6 +83,8 @@ void run_ics_import(Organiser& o) {
     }
     o.appointment_book().perpetuals.load(o.storage());
     run_month(o);
+}
+
 // Cards read from a vCard or CSV file go out in the same format and come back
 // unchanged; bad input may only be refused.
 void run_card_reader(const char* name, bool vcard) {

@@ -177,8 +177,9 @@ struct FileBytes {
 std::optional<FileBytes> read_config_file(const fs::path& given) {
     const fs::path dir = given.has_parent_path() ? given.parent_path() : fs::path(".");
     platform::Files files(dir, {});
-    const std::optional<fs::path> path = files.find(dir, given.filename().string());
-    if (!path) return std::nullopt;
+    const std::optional<std::string> name = files.find_in_data(given.filename().string());
+    if (!name) return std::nullopt;
+    const std::optional<fs::path> path = dir / *name;
     std::error_code ec;
     FileBytes file{*path, fs::file_size(*path, ec), {}};
     if (ec) return std::nullopt;
@@ -193,7 +194,7 @@ std::optional<FileBytes> read_config_file(const fs::path& given) {
 bool write_config_file(const fs::path& given, std::span<const std::uint8_t> bytes) {
     const fs::path dir = given.has_parent_path() ? given.parent_path() : fs::path(".");
     platform::Files files(dir, {});
-    return files.write(given.filename().string(), bytes);
+    return files.write(given.filename().string(), bytes) == 0;
 }
 
 std::string described_file(const FileBytes& file) {

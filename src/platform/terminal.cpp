@@ -123,10 +123,13 @@ void use_utf8_locale() {
 }  // namespace
 
 bool lock_data_folder(const std::string& dir) {
+    // Any lock file that cannot be opened or locked (a folder or a link in its
+    // place, another user's file, an error) refuses, as a held lock does.
     const std::string path = dir + "/.kelm.lock";
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return true;  // a folder we cannot lock is not a second organiser
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);
         return false;
     }

@@ -79,10 +79,11 @@ TEST_F(StorageTest, AFailedSaveThrowsAndKeepsTheOldFile) {
 TEST_F(StorageTest, ShippedFilesComeFromTheSupportFolder) {
     test::Harness with_support({.shipped_support_files = true});
     platform::Files& files = with_support.platform().files();
-    EXPECT_TRUE(files.read("CONFIG.MRT", 26).has_value());
-    EXPECT_FALSE(files.read("CALC.MRT", 10).has_value()) << "data files never come from the support folder";
+    using Status = platform::ReadResult::Status;
+    EXPECT_EQ(files.read("CONFIG.MRT", 26).status, Status::kRead);
+    EXPECT_EQ(files.read("CALC.MRT", 10).status, Status::kMissing) << "data files never come from the support folder";
     with_support.write_file("CONFIG.MRT", "xy");
-    EXPECT_EQ(files.read("CONFIG.MRT", 26)->size(), 2u) << "the data folder's own file wins";
+    EXPECT_EQ(files.read("CONFIG.MRT", 26).bytes.size(), 2u) << "the data folder's own file wins";
 }
 
 }  // namespace

@@ -46,12 +46,14 @@ void Harness::start() {
     settle();
 }
 
-void Harness::start_at_menu(std::string_view date) {
+void Harness::start_at_menu(std::string_view date, CutNotices notices) {
     start();
+    for (int i = 0; i < notices.before; ++i) press(key::kEnter);
     press(key::kEnter);
     type(date);
     press(key::kEnter);
     press(key::kEnter);
+    for (int i = 0; i < notices.after; ++i) press(key::kEnter);
     settle();
 }
 

@@ -25,6 +25,13 @@ struct HarnessOptions {
     bool shipped_support_files = false;
 };
 
+// Notices of cut files at start-up: before the first key for the files loaded
+// first, after the introduction's question for the notepad and the month.
+struct CutNotices {
+    int before = 0;
+    int after = 0;
+};
+
 class Harness {
 public:
     explicit Harness(HarnessOptions options = {});
@@ -44,8 +51,9 @@ public:
 
     // --- running -------------------------------------------------------------------
     void start();
-    // Starts and answers the start-up dialogue: any key, the date, no introduction.
-    void start_at_menu(std::string_view date = "3/15/85");
+    // Starts and answers the start-up dialogue: any key, the date, no
+    // introduction, and RETURN to each notice of a cut file.
+    void start_at_menu(std::string_view date = "3/15/85", CutNotices notices = {});
     void type(std::string_view text);
     void press(int key);
     void press(std::initializer_list<int> keys);

@@ -82,10 +82,10 @@ INSTANTIATE_TEST_SUITE_P(WaysOut, LeavingTheTerminal,
                                            WayOut{"Terminate", "xterm-256color", "", 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A disk that fills during the exit sequence: the stop message, a key, and the
-// end, with the file being written and every later one as they were, and the
-// terminal clean.
-TEST(TerminalDiskFull, StopLeavesFilesAndTerminalAsTheyWere) {
+// A disk that fills during the exit sequence: every file that fits is saved,
+// the message names the others, L leaves them as they were, and the terminal
+// is clean.
+TEST(TerminalDiskFull, LeavingKeepsTheUnsavedFilesAndTheTerminalAsTheyWere) {
     PtyHarness::Options o;
     o.file_size_limit = 20;  // PERPETS.MRT, written first, needs 43 bytes
     PtyHarness t(o);
@@ -95,13 +95,15 @@ TEST(TerminalDiskFull, StopLeavesFilesAndTerminalAsTheyWere) {
     t.send("\033");
     ASSERT_TRUE(t.wait_for_text("ERROR - No DISK Space!")) << t.dump();
     t.wait_quiet();
-    t.send("\r");
+    EXPECT_TRUE(t.wait_for_text("PERPETS.MRT (disk full)")) << t.dump();
+    t.send("l");
     const std::optional<int> status = t.wait_exit();
     ASSERT_TRUE(status);
     EXPECT_NE(*status, 0);
     EXPECT_EQ(t.read_file("PERPETS.MRT")->size(), 43u);
-    EXPECT_EQ(t.read_file("CALC.MRT")->size(), 5u);
-    for (const char* later : {"MAR85.MON", "NOTES.NP", "ROLODISK.MRT"}) EXPECT_FALSE(t.read_file(later)) << later;
+    EXPECT_FALSE(t.read_file("MAR85.MON")) << "43 bytes do not fit either";
+    EXPECT_EQ(t.read_file("CALC.MRT")->size(), 6u) << "small enough, so saved with its last byte";
+    for (const char* small : {"NOTES.NP", "ROLODISK.MRT"}) EXPECT_TRUE(t.read_file(small)) << small;
     EXPECT_FALSE(t.alt_screen());
     const TermCell pen = t.probe_pen();
     EXPECT_EQ(pen.fg, -1);

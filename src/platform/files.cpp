@@ -103,6 +103,8 @@ std::string failure_reason(int error) {
     case EROFS: return "no permission";
     case ENOENT:
     case ESTALE: return "folder gone";
+    case EIO: return "read error";
+    case EINVAL: return "not a plain file";
     default: return std::strerror(error);
     }
 }

@@ -23,6 +23,8 @@ namespace kelm::test {
 struct HarnessOptions {
     // Use the files that ship in data/ as the support folder.
     bool shipped_support_files = false;
+    // The system calls under the data folder; the machine's when none.
+    platform::SystemCalls* calls = nullptr;
 };
 
 // Notices of cut files at start-up: before the first key for the files loaded

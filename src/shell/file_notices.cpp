@@ -17,36 +17,41 @@ constexpr std::size_t kNoticeWidth = 38;
 
 void clear_row(console::Console& con, int row) {
     con.go_to(0, row);
-    con.blank_cells(40);
+    con.blank_cells((con.columns() == 80) ? 39 : 40);
     con.go_to(0, row);
 }
 
 }  // namespace
 
-void tell(console::Console& con, const std::string& first, const std::string& second) {
-    clear_row(con, 22);
-    con.print_string(first);
-    clear_row(con, 23);
-    con.print_string(second);
-    clear_row(con, 24);
+// At 80 columns the function menu's prompt area, clear of the clock corner;
+// on the 40-column start-up screen its last rows.
+void tell(console::Console& con, const std::vector<std::string>& lines) {
+    const int last_row = (con.columns() == 80) ? 21 : 24;
+    int row = last_row - static_cast<int>(lines.size());
+    for (const std::string& line : lines) {
+        clear_row(con, row++);
+        con.print_string(line);
+    }
+    clear_row(con, last_row);
     con.print_string("Press RETURN.");
     con.wait_for_key();
 }
 
 void tell_folder_unusable(console::Console& con, int error) {
-    tell(con, "Files cannot be saved in this folder",
-         "(" + platform::failure_reason(error) + "). Nothing was changed.");
+    tell(con, {"Files cannot be saved in this folder", "(" + platform::failure_reason(error) + ").",
+               "Nothing was changed."});
 }
 
 void tell_unreadable(console::Console& con, const storage::LoadFailed& failed, bool started) {
-    tell(con, "Cannot read " + failed.file() + " (" + failed.reason() + ").",
-         started ? "It is left alone; the rest is saved." : "Nothing was changed.");
+    tell(con, {"Cannot read " + failed.file(), "(" + failed.reason() + ").",
+               started ? "It is left alone; the rest is saved." : "Nothing was changed."});
 }
 
 void tell_cut_files(console::Console& con, const std::vector<storage::CutFile>& cut) {
     for (const storage::CutFile& file : cut) {
-        tell(con, file.name + " held " + std::to_string(file.size) + " bytes; " + std::to_string(file.kept) + " read.",
-             "The whole file is kept as " + file.name + "~.");
+        tell(con, {file.name + " was cut:",
+                   std::to_string(file.size) + " bytes, " + std::to_string(file.kept) + " read.",
+                   "All of it is kept as " + file.name + "~."});
     }
 }
 

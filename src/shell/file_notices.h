@@ -11,8 +11,9 @@
 
 namespace kelm::shell {
 
-// Two lines at the foot of the screen and "Press RETURN.", then a key.
-void tell(console::Console& con, const std::string& first, const std::string& second);
+// Up to three lines of at most 40 characters at the foot of the screen and
+// "Press RETURN.", then a key.
+void tell(console::Console& con, const std::vector<std::string>& lines);
 
 void tell_folder_unusable(console::Console& con, int error);
 void tell_unreadable(console::Console& con, const storage::LoadFailed& failed, bool started);

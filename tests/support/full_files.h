@@ -21,13 +21,13 @@ struct DataFile {
     std::vector<std::uint8_t> bytes;
 };
 
-// March 1985, 300 items: ten a day over the first thirty days.
+// March 1985, 300 appointments (none carried over): ten a day over thirty days.
 inline std::vector<std::uint8_t> full_month() {
     std::vector<Record> records;
     for (int i = 0; i < 300; ++i) {
         char text[32];
         std::snprintf(text, sizeof text, "item %03d of the month", i);
-        records.push_back(item(calendar::pack_date(1985, 3, 1 + i / 10), 800 + (i % 10) * 100, text));
+        records.push_back(item(calendar::pack_date(1985, 3, 1 + i / 10), 800 + (i % 10) * 100, text, accountant::kAppointment));
     }
     return file_image(records);
 }

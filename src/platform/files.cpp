@@ -307,7 +307,8 @@ int Files::create_temporary(const Place& place, std::string& temp, const struct 
     if (fd < 0) return -EEXIST;
     if (!old) return fd;
     // The owner where the user may give it; a group of the user's own otherwise stays.
-    if ((old->st_uid != ::geteuid() || old->st_gid != ::getegid()) && m_calls->fchown(fd, old->st_uid, old->st_gid) != 0)
+    if ((old->st_uid != ::geteuid() || old->st_gid != ::getegid()) &&
+        m_calls->fchown(fd, old->st_uid, old->st_gid) != 0)
         m_calls->fchown(fd, static_cast<uid_t>(-1), old->st_gid);
     if (m_calls->fchmod(fd, old->st_mode & 07777) != 0) {
         const int error = last_error();

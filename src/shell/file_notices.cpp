@@ -49,9 +49,9 @@ void tell_unreadable(console::Console& con, const storage::LoadFailed& failed, b
 
 void tell_cut_files(console::Console& con, const std::vector<storage::CutFile>& cut) {
     for (const storage::CutFile& file : cut) {
-        tell(con, {file.name + " was cut:",
-                   std::to_string(file.size) + " bytes, " + std::to_string(file.kept) + " read.",
-                   "All of it is kept as " + file.name + "~."});
+        tell(con,
+             {file.name + " was cut:", std::to_string(file.size) + " bytes, " + std::to_string(file.kept) + " read.",
+              "All of it is kept as " + file.name + "~."});
     }
 }
 

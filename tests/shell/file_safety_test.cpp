@@ -16,6 +16,15 @@ std::size_t files_in(const std::filesystem::path& dir) {
     return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(dir), {}));
 }
 
+// RETURN, the date and no introduction: the start-up dialogue up to the loads
+// of the notepad and the month.
+void answer_start_up(Harness& s) {
+    s.press(key::kEnter);
+    s.type("3/15/85");
+    s.press(key::kEnter);
+    s.press(key::kEnter);
+}
+
 // The notice's three lines above "Press RETURN.", trimmed and joined by "|":
 // at the foot of the start-up screen, in the prompt area at 80 columns.
 std::string notice(Harness& s) {
@@ -55,12 +64,7 @@ TEST(FileSafety, AnUnreadableFileAtStartUpEndsWithoutTouchingAnything) {
         Harness s({.calls = &calls});
         s.write_file(c.name, std::string(3, '\0'));
         s.start();
-        if (c.after_date) {
-            s.press(key::kEnter);
-            s.type("3/15/85");
-            s.press(key::kEnter);
-            s.press(key::kEnter);
-        }
+        if (c.after_date) answer_start_up(s);
         EXPECT_EQ(notice(s), "Cannot read " + std::string(c.name) + "|(no permission).|Nothing was changed.")
             << s.dump();
         s.press(key::kEnter);
@@ -91,21 +95,11 @@ TEST(FileSafety, ACutFileIsNamedAtStartUpAndKeptWholeAside) {
         Harness s;
         s.write_file(c.name, c.bytes);
         s.start();
-        if (c.after_date) {
-            s.press(key::kEnter);
-            s.type("3/15/85");
-            s.press(key::kEnter);
-            s.press(key::kEnter);
-        }
+        if (c.after_date) answer_start_up(s);
         EXPECT_EQ(notice(s), c.name + std::string(" was cut:|") + std::to_string(c.bytes.size()) + " bytes, " + c.told)
             << s.dump();
         s.press(key::kEnter);
-        if (!c.after_date) {
-            s.press(key::kEnter);
-            s.type("3/15/85");
-            s.press(key::kEnter);
-            s.press(key::kEnter);
-        }
+        if (!c.after_date) answer_start_up(s);
         s.quit();
         EXPECT_EQ(s.exit_status(), 0);
         EXPECT_EQ(s.read_file(std::string(c.name) + "~"), c.bytes) << c.name;

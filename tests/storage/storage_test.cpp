@@ -129,6 +129,15 @@ TEST_F(StorageTest, SavesKeepTheModeOfTheFileTheyReplace) {
         ASSERT_EQ(::stat((harness.path() / "NOTES.NP").c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, mode) << std::oct << mode;
     }
+    // The owner and group too, where the user may give them (as root).
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown((harness.path() / "NOTES.NP").c_str(), 1234, 5678), 0);
+        storage.save_file("NOTES   NP ", bytes);
+        struct stat st {};
+        ASSERT_EQ(::stat((harness.path() / "NOTES.NP").c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, 1234u);
+        EXPECT_EQ(st.st_gid, 5678u);
+    }
     const mode_t before = ::umask(027);
     storage.save_file("NEW     NP ", bytes);
     ::umask(before);

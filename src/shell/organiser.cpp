@@ -41,21 +41,32 @@ int Organiser::run() {
     } catch (const console::ProgramEnd&) {
         return 1;
     } catch (const storage::LoadFailed& failed) {
-        // At start-up nothing has been saved yet, and nothing is; later the rest is saved.
+        // At start-up nothing has been saved yet, and nothing is.
         if (!started) return end_after([&] { tell_unreadable(m_console, failed, false); });
-        try {
-            tell_unreadable(m_console, failed, true);
-            put_back_held();
-            save_or_ask();
-            return 1;
-        } catch (const console::HangupRequested&) {
-        } catch (const console::ProgramEnd&) {
-            return 1;
-        }
+        return leave_after_unreadable(failed);
     } catch (const console::HangupRequested&) {
         // Before start-up has loaded everything there is nothing to keep.
         if (!started) return 1;
     }
+    return save_after_hangup();
+}
+
+// A file found unreadable after start-up (a month moved to): the user is told,
+// the file is left alone and every other one is saved.
+int Organiser::leave_after_unreadable(const storage::LoadFailed& failed) {
+    try {
+        tell_unreadable(m_console, failed, true);
+        put_back_held();
+        save_or_ask();
+    } catch (const console::HangupRequested&) {
+        save_after_hangup();
+    } catch (const console::ProgramEnd&) {
+    }
+    return 1;
+}
+
+// No one may be there to answer: every file is tried once.
+int Organiser::save_after_hangup() {
     put_back_held();
     return write_data_files().empty() ? 0 : 1;
 }

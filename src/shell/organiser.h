@@ -62,6 +62,8 @@ private:
     bool save_or_ask();
     void put_back_held();
     int end_after(const std::function<void()>& notice);
+    int leave_after_unreadable(const storage::LoadFailed& failed);
+    int save_after_hangup();
 
     platform::Platform& m_platform;
     console::Console m_console;

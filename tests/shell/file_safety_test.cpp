@@ -39,16 +39,27 @@ std::string notice(Harness& s) {
     return text;
 }
 
+// A read-only folder, or one deleted before the start: the reason, a key, the
+// end, and nothing written.
 TEST(FileSafety, AFolderWhereFilesCannotBeSavedEndsTheStartBeforeAnyWork) {
-    FaultyCalls calls;
-    Harness s({.calls = &calls});
-    calls.fail_nth(1, EROFS);  // the check's first file
-    s.start();
-    EXPECT_EQ(notice(s), "Files cannot be saved in this folder|(no permission).|Nothing was changed.") << s.dump();
-    s.press(key::kEnter);
-    EXPECT_TRUE(s.finished());
-    EXPECT_EQ(s.exit_status(), 1);
-    EXPECT_EQ(files_in(s.dir()), 0u);
+    for (const bool deleted : {false, true}) {
+        FaultyCalls calls;
+        Harness s({.calls = &calls});
+        if (deleted) std::filesystem::remove(s.dir());
+        else calls.fail_nth(1, EROFS);  // the check's first file
+        s.start();
+        EXPECT_EQ(notice(s), std::string("Files cannot be saved in this folder|(") +
+                                 (deleted ? "folder gone" : "no permission") + ").|Nothing was changed.")
+            << s.dump();
+        s.press(key::kEnter);
+        EXPECT_TRUE(s.finished());
+        EXPECT_EQ(s.exit_status(), 1);
+        if (deleted) {
+            EXPECT_FALSE(std::filesystem::exists(s.dir())) << "not made again";
+        } else {
+            EXPECT_EQ(files_in(s.dir()), 0u);
+        }
+    }
 }
 
 // A file that cannot be read, whether loaded before the first key or after the

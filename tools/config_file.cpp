@@ -179,11 +179,11 @@ std::optional<FileBytes> read_config_file(const fs::path& given) {
     platform::Files files(dir, {});
     const std::optional<std::string> name = files.find_in_data(given.filename().string());
     if (!name) return std::nullopt;
-    const std::optional<fs::path> path = dir / *name;
+    const fs::path path = dir / *name;
     std::error_code ec;
-    FileBytes file{*path, fs::file_size(*path, ec), {}};
+    FileBytes file{path, fs::file_size(path, ec), {}};
     if (ec) return std::nullopt;
-    std::ifstream in(*path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
     file.head.resize(DisplaySettings::kImageSize);
     in.read(reinterpret_cast<char*>(file.head.data()), static_cast<std::streamsize>(DisplaySettings::kImageSize));

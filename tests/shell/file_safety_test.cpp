@@ -118,6 +118,23 @@ TEST(FileSafety, ACutFileIsNamedAtStartUpAndKeptWholeAside) {
     }
 }
 
+// A month cut when the calendar moves to it is named then, and kept aside too.
+TEST(FileSafety, AMonthCutWhenTheCalendarReachesItIsNamedAndKeptAside) {
+    std::vector<std::uint8_t> april = full_month();
+    april.insert(april.begin(), april.begin(), april.begin() + 5 * accountant::kRecordSize);
+    Harness s;
+    s.write_file("APR85.MON", april);
+    s.start_at_menu();
+    s.press({key::kF1, key::kEnter, '+'});
+    EXPECT_EQ(notice(s), "APR85.MON was cut:|" + std::to_string(april.size()) +
+                             " bytes, 12643 read.|All of it is kept as APR85.MON~.")
+        << s.dump();
+    s.press(key::kEnter);
+    s.quit();
+    EXPECT_EQ(s.exit_status(), 0);
+    EXPECT_EQ(s.read_file("APR85.MON~"), april);
+}
+
 // The month save at a change of month fails: the program goes on, says which
 // file and why, and saves it when the user retries after making room.
 TEST(FileSafety, AFailedMonthSaveAtAMonthChangeLetsTheUserRetry) {

@@ -186,12 +186,13 @@ struct FileBytes {
 std::optional<FileBytes> read_config_file(const fs::path& given) {
     const fs::path dir = given.has_parent_path() ? given.parent_path() : fs::path(".");
     platform::Files files(dir, {});
-    const std::optional<fs::path> path = files.find(dir, given.filename().string());
-    if (!path) return std::nullopt;
+    const std::optional<std::string> name = files.find_in_data(given.filename().string());
+    if (!name) return std::nullopt;
+    const fs::path path = dir / *name;
     std::error_code ec;
-    FileBytes file{*path, fs::file_size(*path, ec), {}};
+    FileBytes file{path, fs::file_size(path, ec), {}};
     if (ec) return std::nullopt;
-    std::ifstream in(*path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
     file.head.resize(DisplaySettings::kImageSize);
     in.read(reinterpret_cast<char*>(file.head.data()), static_cast<std::streamsize>(DisplaySettings::kImageSize));
@@ -202,7 +203,7 @@ std::optional<FileBytes> read_config_file(const fs::path& given) {
 bool write_config_file(const fs::path& given, std::span<const std::uint8_t> bytes) {
     const fs::path dir = given.has_parent_path() ? given.parent_path() : fs::path(".");
     platform::Files files(dir, {});
-    return files.write(given.filename().string(), bytes);
+    return files.write(given.filename().string(), bytes) == 0;
 }
 
 std::string described_file(const FileBytes& file) {
@@ -257,7 +258,7 @@ int write_settings(const fs::path& folder, const settings::Settings& chosen, std
     const std::string text = settings::to_toml(chosen);
     platform::Files files(folder, {});
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    if (!files.write(std::string(settings::kFileName), std::span<const std::uint8_t>(bytes, text.size()))) {
+    if (files.write(std::string(settings::kFileName), std::span<const std::uint8_t>(bytes, text.size())) != 0) {
         err << "kelm-config: cannot write " << (folder / settings::kFileName).string() << "\n";
         return 1;
     }

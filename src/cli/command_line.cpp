@@ -155,8 +155,8 @@ int run_import(const Arguments& a, std::ostream& out, std::ostream& err) {
     }
     if (!a.dry_run) {
         make_data_folder(data);
-        if (!platform::lock_data_folder(data.string())) {
-            err << "kelm: an organiser is running in " << data.string() << "; nothing imported\n";
+        if (std::string why; !platform::lock_data_folder(data.string(), &why)) {
+            err << "kelm: " << data.string() << ": " << why << "; nothing imported\n";
             return kFolderBusy;
         }
     }

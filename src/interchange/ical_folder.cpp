@@ -1,4 +1,5 @@
 #include "interchange/ical_folder.h"
+#include "interchange/import_report.h"
 
 #include <algorithm>
 #include <array>
@@ -12,9 +13,9 @@ namespace kelm::interchange {
 
 namespace {
 
-// Reads only: the storage needs a Files it may write through, so it gets a copy.
+// Reads only: the storage needs a Files it may write through, so it gets its own.
 struct Reader {
-    explicit Reader(const platform::Files& f) : files(f), storage(files) {}
+    explicit Reader(const platform::Files& f) : files(f.data_dir(), {}), storage(files) {}
     platform::Files files;
     storage::Storage storage;
 };
@@ -34,14 +35,18 @@ std::optional<std::pair<int, int>> month_of_file_name(std::string name) {
 // The year 1983..2099 that ends in the two digits.
 int year_of_two_digits(int yy) { return yy >= calendar::kFirstYear % 100 ? 1900 + yy : 2000 + yy; }
 
-// Every byte of a file as it stands, for putting it back.
+// Every byte of a file as it stands, for putting it back; nothing when there
+// is none. A file that cannot be read stops the import before anything is
+// written: it is never written over.
 std::optional<std::vector<std::uint8_t>> whole_file(const platform::Files& files, const std::string& name) {
-    std::error_code ec;
-    const auto path = files.find(files.data_dir(), name);
-    if (!path) return std::nullopt;
-    const auto size = std::filesystem::file_size(*path, ec);
-    if (ec) return std::nullopt;
-    return files.read(name, static_cast<std::size_t>(size));
+    using Status = platform::ReadResult::Status;
+    const platform::ReadResult size = files.read(name, 0);
+    platform::ReadResult whole =
+        size.status == Status::kRead ? files.read(name, static_cast<std::size_t>(size.file_size)) : size;
+    if (whole.status == Status::kMissing) return std::nullopt;
+    if (whole.status == Status::kUnreadable)
+        throw ImportFailed("cannot read " + name + ": " + platform::failure_reason(whole.error));
+    return std::move(whole.bytes);
 }
 
 }  // namespace
@@ -93,23 +98,23 @@ void write_all_or_none(platform::Files& files, const std::vector<FileImage>& ima
         std::string name;
         std::optional<std::vector<std::uint8_t>> bytes;
     };
-    std::vector<Before> written;
+    std::vector<Before> before;
     for (const FileImage& image : images) {
         const std::string name = platform::file_name_of(image.field);
-        Before before{name, whole_file(files, name)};
-        if (files.write(name, image.bytes)) {
-            written.push_back(std::move(before));
-            continue;
-        }
-        for (auto it = written.rbegin(); it != written.rend(); ++it) {
-            if (it->bytes) {
-                files.write(it->name, *it->bytes);
-            } else if (const auto path = files.find(files.data_dir(), it->name)) {
+        before.push_back({name, whole_file(files, name)});
+    }
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        const int error = files.write(before[i].name, images[i].bytes);
+        if (error == 0) continue;
+        for (std::size_t k = i; k-- > 0;) {
+            if (before[k].bytes) {
+                files.write(before[k].name, *before[k].bytes);
+            } else if (const auto found = files.find_in_data(before[k].name)) {
                 std::error_code ec;
-                std::filesystem::remove(*path, ec);
+                std::filesystem::remove(files.data_dir() / *found, ec);
             }
         }
-        throw storage::SaveFailed(name);
+        throw storage::SaveFailed(before[i].name, error);
     }
 }
 

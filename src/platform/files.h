@@ -1,6 +1,11 @@
 // Whole files by name in the data folder: case-insensitive lookup, the support
 // folder for the files that are only read, bounded reads and atomic saves.
+// The data folder is opened once, so a folder renamed while the program runs
+// is still the one read and written.
 #pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -11,30 +16,92 @@
 
 namespace kelm::platform {
 
+// The system calls Files makes. Tests replace them to make any one of them fail.
+class SystemCalls {
+public:
+    virtual ~SystemCalls() = default;
+    virtual int openat(int dir, const char* path, int flags, mode_t mode);
+    virtual ssize_t read(int fd, void* buffer, std::size_t size);
+    virtual ssize_t write(int fd, const void* bytes, std::size_t size);
+    virtual int fstat(int fd, struct stat* st);
+    virtual int fstatat(int dir, const char* path, struct stat* st, int flags);
+    virtual ssize_t readlinkat(int dir, const char* path, char* buffer, std::size_t size);
+    virtual int fchmod(int fd, mode_t mode);
+    virtual int fchown(int fd, uid_t owner, gid_t group);
+    virtual int fsync(int fd);
+    virtual int close(int fd);
+    virtual int renameat(int from_dir, const char* from, int to_dir, const char* to);
+    virtual int unlinkat(int dir, const char* path, int flags);
+
+    // The machine's own calls.
+    static SystemCalls& real();
+};
+
+// What a read found: no file, the file (cut at the limit when longer), or a
+// file that exists but could not be read, with the error number.
+struct ReadResult {
+    enum class Status { kMissing, kRead, kUnreadable };
+    Status status = Status::kMissing;
+    std::vector<std::uint8_t> bytes;
+    std::uint64_t file_size = 0;
+    int error = 0;
+};
+
 class Files {
 public:
-    Files(std::filesystem::path data_dir, std::filesystem::path support_dir);
+    Files(std::filesystem::path data_dir, std::filesystem::path support_dir, SystemCalls& calls = SystemCalls::real());
+    ~Files();
+    Files(Files&& other) noexcept;
+    Files& operator=(Files&&) = delete;
+    Files(const Files&) = delete;
+    Files& operator=(const Files&) = delete;
 
-    // Reads at most max_bytes of the named file; nothing when it does not exist.
-    std::optional<std::vector<std::uint8_t>> read(const std::string& name, std::size_t max_bytes) const;
+    // Reads at most max_bytes of the named file; file_size tells how long it is.
+    ReadResult read(const std::string& name, std::size_t max_bytes) const;
 
-    // Replaces the named file with bytes through a synced temporary file;
-    // false when any step fails, and then the old file is untouched.
-    bool write(const std::string& name, std::span<const std::uint8_t> bytes);
+    // Replaces the named file with bytes through a synced temporary file that
+    // keeps the old file's mode and owner; a symbolic link is written through.
+    // Returns 0, or the error number of the step that failed, and then the old
+    // file is untouched and no temporary file is left.
+    int write(const std::string& name, std::span<const std::uint8_t> bytes);
+
+    // Copies the named data file to NAME~ (or NAME~1, NAME~2, ... when taken),
+    // never replacing a file; returns 0 or the error number.
+    int copy_aside(const std::string& name);
+
+    // Creates, renames and removes a file in the data folder: 0 when saves can
+    // work there, otherwise the error number.
+    int check_writable();
 
     const std::filesystem::path& data_dir() const { return m_data; }
 
-    // The data folder's file of that name, found without regard to case.
-    std::optional<std::filesystem::path> find(const std::filesystem::path& dir, const std::string& name) const;
+    // CONFIG.MRT, INTRO.MRT and the help files: only read, and found in the
+    // support folder when the data folder has none.
+    static bool is_support_file(const std::string& name);
+
+    // The data folder's name for a file, found without regard to case.
+    std::optional<std::string> find_in_data(const std::string& name) const;
 
 private:
-    static bool is_support_file(const std::string& name);
+    struct Place;
+    ReadResult read_at(int dir, const std::string& name, std::size_t max_bytes) const;
+    int resolve_link(Place& place) const;
+    int write_temporary(const Place& place, const std::string& temp, std::span<const std::uint8_t> bytes);
+    int create_temporary(const Place& place, std::string& temp, const struct stat* old);
+    void close_place(Place& place) const;
 
     std::filesystem::path m_data;
     std::filesystem::path m_support;
+    SystemCalls* m_calls;
+    int m_dir = -1;
+    int m_dir_error = 0;
 };
 
 // Maps an 11-character name field ("CALC    MRT") to a file name ("CALC.MRT").
 std::string file_name_of(std::string_view field);
+
+// Short words for an error number of a failed save: "disk full", "no
+// permission", "folder gone", otherwise the system's text.
+std::string failure_reason(int error);
 
 }  // namespace kelm::platform

@@ -65,7 +65,8 @@ private:
     std::uint64_t m_drawn_version = ~0ull;
 };
 
-// Holds the data folder for this process; false when another organiser has it.
-bool lock_data_folder(const std::string& dir);
+// Holds the data folder for this process; false, with the reason in why, when
+// another organiser has it or the lock cannot be taken.
+bool lock_data_folder(const std::string& dir, std::string* why = nullptr);
 
 }  // namespace kelm::platform

@@ -26,8 +26,8 @@ std::filesystem::path support_folder() {
 }
 
 int start_organiser(const std::filesystem::path& data) {
-    if (!kelm::platform::lock_data_folder(data.string())) {
-        std::fputs("kelm: another Kelm is already running in this folder; its files are left alone.\n", stderr);
+    if (std::string why; !kelm::platform::lock_data_folder(data.string(), &why)) {
+        std::fprintf(stderr, "kelm: %s; its files are left alone.\n", why.c_str());
         return kelm::cli::kFolderBusy;
     }
     // Any failure unwinds through the terminal, which puts the screen back first.

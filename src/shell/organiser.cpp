@@ -1,9 +1,12 @@
 #include "shell/organiser.h"
 
+#include <functional>
+
 #include "calendar/dates.h"
 #include "console/fields.h"
 #include "platform/keys.h"
 #include "shell/config.h"
+#include "shell/file_notices.h"
 
 namespace kelm::shell {
 
@@ -33,41 +36,61 @@ void Organiser::use_settings(const settings::SettingsFile& file) {
 }
 
 int Organiser::run() {
+    if (const int error = m_platform.files().check_writable()) {
+        m_console.set_video_mode(1);
+        return end_after([&] { tell_folder_unusable(m_console, error); });
+    }
     bool started = false;
     try {
         start_up();
         started = true;
-        main_loop();
-        write_data_files();
+        if (!main_loop() || !save_or_ask()) return 1;
         m_console.set_video_mode(1);
         return 0;
     } catch (const console::ProgramEnd&) {
         return 1;
-    } catch (const storage::SaveFailed&) {
-        return stop_for_full_disk();
+    } catch (const storage::LoadFailed& failed) {
+        // At start-up nothing has been saved yet, and nothing is.
+        if (!started) return end_after([&] { tell_unreadable(m_console, failed, false); });
+        return leave_after_unreadable(failed);
     } catch (const console::HangupRequested&) {
         // Before start-up has loaded everything there is nothing to keep.
         if (!started) return 1;
     }
-    try {
-        save_after_hangup();
-    } catch (const storage::SaveFailed&) {
-        return stop_for_full_disk();
-    } catch (const console::ProgramEnd&) {
-        return 1;
-    } catch (const console::HangupRequested&) {
-        return 1;
-    }
-    return 0;
+    return save_after_hangup();
 }
 
-// A file could not be written: the message where the cursor stands, a key, the
-// end. The file and every one after it in the exit order keep their contents.
-int Organiser::stop_for_full_disk() {
+// A file found unreadable after start-up (a month moved to): the user is told,
+// the file is left alone and every other one is saved.
+int Organiser::leave_after_unreadable(const storage::LoadFailed& failed) {
     try {
-        m_console.print_string("ERROR - No DISK Space!");
-        m_console.wait_for_key();
+        tell_unreadable(m_console, failed, true);
+        put_back_held();
+        save_or_ask();
+        m_console.deliver_listing();
     } catch (const console::HangupRequested&) {
+        save_after_hangup();
+    } catch (const console::ProgramEnd&) {
+    }
+    return 1;
+}
+
+// No one may be there to answer: every file is tried once. The data files
+// first: a printer that blocks or fails cannot keep them from being saved; the
+// listing is then printed without a word, there is no screen.
+int Organiser::save_after_hangup() {
+    put_back_held();
+    const bool saved = write_data_files().empty();
+    m_console.deliver_listing();
+    return saved ? 0 : 1;
+}
+
+// Shows a notice that ends the run, then the end with a failure status.
+int Organiser::end_after(const std::function<void()>& notice) {
+    try {
+        notice();
+    } catch (const console::HangupRequested&) {
+    } catch (const console::ProgramEnd&) {
     }
     return 1;
 }
@@ -81,6 +104,7 @@ void Organiser::start_up() {
     m_book.perpetuals.load(m_storage);
 
     show_settings_problems();
+    tell_cut_files(m_console, m_storage.take_new_cuts());
     m_console.go_to_in_window(13, 24);
     m_console.print_string("Press RETURN.");
     m_console.wait_for_key();
@@ -94,6 +118,7 @@ void Organiser::start_up() {
     if (viewed.year < calendar::kFirstYear) viewed.year = 1984;
     if (viewed.year > calendar::kLastYear) viewed.year = calendar::kLastYear;
     m_appointments.start_up();
+    tell_cut_files(m_console, m_storage.take_new_cuts());
 
     m_console.select_page(0);
     m_console.dim_window();
@@ -159,13 +184,21 @@ void Organiser::draw_module_windows() {
     m_console.dim_window();
 }
 
-void Organiser::main_loop() {
+// Runs until Esc at the function menu (true) or until the user leaves after a
+// failed save (false). A failed save tries every file and asks what to do.
+bool Organiser::main_loop() {
     for (;;) {
-        if (m_console.current_module() == console::Module::kMenu) {
-            if (!function_menu()) return;
-        } else {
-            dispatch();
+        try {
+            if (m_console.current_module() == console::Module::kMenu) {
+                if (!function_menu()) return true;
+            } else {
+                dispatch();
+            }
+        } catch (const storage::SaveFailed&) {
+            put_back_held();
+            if (!save_or_ask()) return false;
         }
+        tell_cut_files(m_console, m_storage.take_new_cuts());
     }
 }
 
@@ -196,29 +229,43 @@ void Organiser::dispatch() {
     }
 }
 
-void Organiser::write_data_files() {
-    m_book.perpetuals.save(m_storage);
-    m_book.month.save(m_storage);
-    m_notepad.save(m_storage);
-    m_card_file.save(m_storage);
-    m_adding_machine.save(m_storage);
+// Tries every data file, in the exit order; returns the saves that failed.
+std::vector<storage::SaveFailed> Organiser::write_data_files() {
+    std::vector<storage::SaveFailed> failed;
+    const auto attempt = [&](const std::function<void()>& save) {
+        try {
+            save();
+        } catch (const storage::SaveFailed& failure) {
+            failed.push_back(failure);
+        }
+    };
+    attempt([this] { m_book.perpetuals.save(m_storage); });
+    attempt([this] { m_book.month.save(m_storage); });
+    attempt([this] { m_notepad.save(m_storage); });
+    attempt([this] { m_card_file.save(m_storage); });
+    attempt([this] { m_adding_machine.save(m_storage); });
+    return failed;
 }
 
-// The data files first: a printer that blocks or fails cannot keep them from
-// being saved. The listing is then printed without a word, there is no screen.
-void Organiser::save_after_hangup() {
+// Saves every file until all are written (true) or the user leaves with some
+// unsaved (false).
+bool Organiser::save_or_ask() {
+    for (;;) {
+        const std::vector<storage::SaveFailed> failed = write_data_files();
+        if (failed.empty()) return true;
+        if (!ask_to_retry(m_console, failed)) return false;
+    }
+}
+
+// What the screens held out of the stores goes back before a save from
+// outside the normal flow (a hang-up, a failure); a listing under way is kept
+// to be delivered after the data files are written.
+void Organiser::put_back_held() {
     m_console.pause_print_mode();
     m_console.highlight_off();
     m_appointments.put_back();
     m_notepad.put_back();
     m_card_file.put_back();
-    try {
-        write_data_files();
-    } catch (const storage::SaveFailed&) {
-        m_console.deliver_listing();
-        throw;
-    }
-    m_console.deliver_listing();
 }
 
 }  // namespace kelm::shell

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <vector>
 
 #include "console/console.h"
 #include "console/navigator.h"
@@ -58,13 +60,16 @@ private:
     void show_settings_problems();
     void ask_today();
     void draw_module_windows();
-    void main_loop();
+    bool main_loop();
     // Returns false when the user leaves the program.
     bool function_menu();
     void dispatch();
-    void write_data_files();
-    void save_after_hangup();
-    int stop_for_full_disk();
+    std::vector<storage::SaveFailed> write_data_files();
+    bool save_or_ask();
+    void put_back_held();
+    int end_after(const std::function<void()>& notice);
+    int leave_after_unreadable(const storage::LoadFailed& failed);
+    int save_after_hangup();
 
     platform::Platform& m_platform;
     console::Console m_console;

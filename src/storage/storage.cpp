@@ -1,21 +1,46 @@
 #include "storage/storage.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/files.h"
 
 namespace kelm::storage {
 
+SaveFailed::SaveFailed(const std::string& file, int error)
+    : std::runtime_error("cannot write " + file + " (" + platform::failure_reason(error) + ")"),
+      m_file(file),
+      m_error(error),
+      m_reason(platform::failure_reason(error)) {}
+
 bool Storage::load_file(std::string_view name_field, std::span<std::uint8_t> buffer) {
-    auto bytes = m_files.read(platform::file_name_of(name_field), buffer.size());
-    if (!bytes) return false;
-    std::copy(bytes->begin(), bytes->end(), buffer.begin());
+    const std::string name = platform::file_name_of(name_field);
+    platform::ReadResult found = m_files.read(name, buffer.size());
+    using Status = platform::ReadResult::Status;
+    if (found.status == Status::kMissing) return false;
+    if (found.status == Status::kUnreadable) {
+        m_unreadable.insert(name);
+        throw LoadFailed(name, platform::failure_reason(found.error));
+    }
+    std::copy(found.bytes.begin(), found.bytes.end(), buffer.begin());
+    if (found.file_size > found.bytes.size() && !platform::Files::is_support_file(name)) {
+        m_new_cuts.push_back({name, found.file_size, found.bytes.size()});
+        m_to_copy_aside.insert(name);
+    }
     return true;
 }
 
 void Storage::save_file(std::string_view name_field, std::span<const std::uint8_t> bytes) {
     const std::string name = platform::file_name_of(name_field);
-    if (!m_files.write(name, bytes)) throw SaveFailed(name);
+    // Nothing was loaded from it, and what was loaded before it has been saved.
+    if (m_unreadable.contains(name)) return;
+    if (m_to_copy_aside.contains(name)) {
+        if (const int error = m_files.copy_aside(name)) throw SaveFailed(name, error);
+        m_to_copy_aside.erase(name);
+    }
+    if (const int error = m_files.write(name, bytes)) throw SaveFailed(name, error);
 }
+
+std::vector<CutFile> Storage::take_new_cuts() { return std::exchange(m_new_cuts, {}); }
 
 }  // namespace kelm::storage

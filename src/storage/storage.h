@@ -1,13 +1,17 @@
 // Whole-file load and save of the data files through 11-character name fields
-// ("CALC    MRT"). A failed save throws SaveFailed; the caller decides what the
-// user is told.
+// ("CALC    MRT"). A file that exists but cannot be read throws LoadFailed and
+// is never written over; a file longer than its buffer is recorded as cut and
+// copied aside before the first save over it; a failed save throws SaveFailed.
+// The caller decides what the user is told.
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kelm::platform {
 class Files;
@@ -15,14 +19,39 @@ class Files;
 
 namespace kelm::storage {
 
-// A save that could not be completed; the old file is left as it was.
-class SaveFailed : public std::runtime_error {
+// A file that exists but could not be read; nothing has been loaded from it.
+class LoadFailed : public std::runtime_error {
 public:
-    explicit SaveFailed(const std::string& file) : std::runtime_error("cannot write " + file), m_file(file) {}
+    LoadFailed(const std::string& file, const std::string& reason)
+        : std::runtime_error("cannot read " + file + " (" + reason + ")"), m_file(file), m_reason(reason) {}
     const std::string& file() const { return m_file; }
+    const std::string& reason() const { return m_reason; }
 
 private:
     std::string m_file;
+    std::string m_reason;
+};
+
+// A save that could not be completed; the old file is left as it was.
+class SaveFailed : public std::runtime_error {
+public:
+    SaveFailed(const std::string& file, int error);
+    const std::string& file() const { return m_file; }
+    // The error number of the step that failed, and its short words.
+    int error() const { return m_error; }
+    const std::string& reason() const { return m_reason; }
+
+private:
+    std::string m_file;
+    int m_error;
+    std::string m_reason;
+};
+
+// A file that held more than its buffer: its name, its size and what was read.
+struct CutFile {
+    std::string name;
+    std::uint64_t size = 0;
+    std::size_t kept = 0;
 };
 
 class Storage {
@@ -30,14 +59,23 @@ public:
     explicit Storage(platform::Files& files) : m_files(files) {}
 
     // Reads the file into the buffer, cut at the buffer's size; false, with the
-    // buffer untouched, when there is no such file.
+    // buffer untouched, when there is no such file. Throws LoadFailed, with the
+    // buffer untouched, when the file exists but cannot be read.
     bool load_file(std::string_view name_field, std::span<std::uint8_t> buffer);
 
-    // Replaces the file with the bytes; throws SaveFailed when that fails.
+    // Replaces the file with the bytes; throws SaveFailed when that fails. A
+    // file that was cut is first copied aside; one that could not be read is
+    // left alone.
     void save_file(std::string_view name_field, std::span<const std::uint8_t> bytes);
+
+    // The files found cut since the last call, for the user to be told.
+    std::vector<CutFile> take_new_cuts();
 
 private:
     platform::Files& m_files;
+    std::vector<CutFile> m_new_cuts;
+    std::set<std::string> m_to_copy_aside;
+    std::set<std::string> m_unreadable;
 };
 
 }  // namespace kelm::storage

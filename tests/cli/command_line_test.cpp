@@ -128,7 +128,7 @@ TEST_F(CommandLine, ImportRefusesWhileAnOrganiserHoldsTheFolder) {
     ASSERT_TRUE(platform::lock_data_folder(data.path().string()));
     const KelmRun r = run("-D '" + data.path().string() + "' import '" + (data.path() / "new.vcf").string() + "'");
     EXPECT_EQ(r.status, 3) << r.err;
-    EXPECT_NE(r.err.find("organiser"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("already running"), std::string::npos) << r.err;
     EXPECT_EQ(data.read_file("ROLODISK.MRT"), before);
 }
 

@@ -37,17 +37,36 @@ private:
     int m_keys = 0;
 };
 
-const std::filesystem::path& fuzz_dir() {
-    static const std::filesystem::path dir = [] {
-        auto d = std::filesystem::temp_directory_path() / ("kelm-fuzz-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(d);
-        return d;
-    }();
-    return dir;
+// The folder the inputs are written to, emptied before each one and removed
+// when the fuzzer ends, so no run leaves files in the temporary folder.
+class FuzzFolder {
+public:
+    FuzzFolder() : m_path(std::filesystem::temp_directory_path() / ("kelm-fuzz-" + std::to_string(::getpid()))) {
+        std::filesystem::create_directories(m_path);
+    }
+    ~FuzzFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(m_path, ec);
+    }
+    FuzzFolder(const FuzzFolder&) = delete;
+    FuzzFolder& operator=(const FuzzFolder&) = delete;
+    const std::filesystem::path& path() const { return m_path; }
+    // Removes what the last input left: the file, its copy set aside, a printout.
+    void empty() const {
+        for (const auto& entry : std::filesystem::directory_iterator(m_path)) std::filesystem::remove_all(entry.path());
+    }
+
+private:
+    std::filesystem::path m_path;
+};
+
+const FuzzFolder& fuzz_folder() {
+    static const FuzzFolder folder;
+    return folder;
 }
 
 void write_input(const char* name, const std::uint8_t* data, std::size_t size) {
-    std::ofstream out(fuzz_dir() / name, std::ios::binary | std::ios::trunc);
+    std::ofstream out(fuzz_folder().path() / name, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
 }
 
@@ -155,14 +174,16 @@ constexpr const Target& chosen_target() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const Target& target = chosen_target();
+    fuzz_folder().empty();
     write_input(target.file, data, size);
-    FuzzPlatform platform(fuzz_dir());
+    FuzzPlatform platform(fuzz_folder().path());
     Organiser organiser(platform);
     organiser.console().set_columns(80);
     organiser.console().set_video_mode(3);
     try {
         target.run(organiser);
     } catch (const kelm::console::ProgramEnd&) {
+    } catch (const kelm::storage::SaveFailed&) {
     }
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -14,6 +15,7 @@
 #include "interchange/ical_book.h"
 #include "interchange/ical_fields.h"
 #include "interchange/ical_text.h"
+#include "support/faulty_calls.h"
 #include "support/temp_folder.h"
 
 namespace kelm::test {
@@ -164,9 +166,11 @@ TEST_F(RichBook, DryRunReportsButWritesNothing) {
 TEST_F(RichBook, FailedSaveLeavesEveryFileAsItWas) {
     Folder target;
     target.storage.save_file("MAR88   MON", file_image({item(calendar::pack_date(1988, 3, 1), 0, "Own item")}));
-    std::filesystem::create_directory(target.dir.path() / "MAR88.MON.new");  // the atomic save of MAR88 fails
+    FaultyCalls calls;
+    calls.fail_on("MAR88.MON", FaultyCalls::Call::kRename, ENOSPC);  // the atomic save of MAR88 fails
+    platform::Files faulty(target.dir.path(), {}, calls);
     const auto before = target.snapshot();
-    EXPECT_THROW(import_ics(target.files, text, false), ImportFailed);
+    EXPECT_THROW(import_ics(faulty, text, false), ImportFailed);
     EXPECT_EQ(target.snapshot(), before);
 }
 

@@ -126,21 +126,27 @@ TEST(ExitSequence, HangUpSavesLikeTheExitSequence) {
     EXPECT_TRUE(s.has_file("CALC.MRT"));
 }
 
-TEST(ExitSequence, FullDiskStopsAndLeavesTheLaterFilesAlone) {
-    Harness s;
-    s.write_file("CALC.MRT", std::vector<std::uint8_t>{'o', 'l', 'd', 0, 26, 0});
-    s.start_at_menu();
-    // The notepad cannot be written: a folder stands where its file would go.
-    std::filesystem::create_directory(s.dir() / "NOTES.NP");
-    std::filesystem::create_directory(s.dir() / "NOTES.NP" / "x");
-    s.press(key::kEsc);
-    EXPECT_NE(s.dump().find("ERROR - No DISK Space!"), std::string::npos) << s.dump();
-    s.press(key::kEnter);
-    EXPECT_TRUE(s.finished());
-    EXPECT_EQ(s.exit_status(), 1);
-    EXPECT_TRUE(s.has_file("PERPETS.MRT")) << "written before the failure";
-    EXPECT_FALSE(s.has_file("ROLODISK.MRT")) << "later in the exit order";
-    EXPECT_EQ(s.read_file("CALC.MRT").size(), 6u) << "left as it was";
+// A file that cannot be written at exit: every other file is saved, the
+// failure is listed, and the user may try again after making room or leave.
+TEST(ExitSequence, AFailedSaveTriesEveryFileAndAsksToRetryOrLeave) {
+    for (const bool make_room : {true, false}) {
+        Harness s;
+        s.start_at_menu();
+        // The notepad cannot be written: a folder stands where its file would go.
+        std::filesystem::create_directory(s.dir() / "NOTES.NP");
+        std::filesystem::create_directory(s.dir() / "NOTES.NP" / "x");
+        s.press(key::kEsc);
+        EXPECT_NE(s.dump().find("ERROR - Files not saved:"), std::string::npos) << s.dump();
+        EXPECT_NE(s.dump().find("Not saved: NOTES.NP"), std::string::npos) << s.dump();
+        EXPECT_FALSE(s.finished());
+        for (const char* saved : {"PERPETS.MRT", "MAR85.MON", "ROLODISK.MRT", "CALC.MRT"})
+            EXPECT_TRUE(s.has_file(saved)) << saved;
+        if (make_room) std::filesystem::remove_all(s.dir() / "NOTES.NP");
+        s.press(make_room ? 'R' : 'L');
+        EXPECT_TRUE(s.finished());
+        EXPECT_EQ(s.exit_status(), make_room ? 0 : 1);
+        EXPECT_EQ(std::filesystem::is_regular_file(s.dir() / "NOTES.NP"), make_room);
+    }
 }
 
 TEST(BadInput, RandomDataFilesStartWithoutACrash) {

@@ -1,15 +1,24 @@
-// Whole-file loads and saves through name fields: mapping, case, cutting, atomic replacement.
+// Whole-file loads and saves through name fields: mapping, case, cutting,
+// unreadable files, atomic replacement that keeps modes and links, and the
+// folder check.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <fstream>
 
 #include "platform/files.h"
 #include "storage/storage.h"
+#include "support/faulty_calls.h"
 #include "support/harness.h"
 #include "support/temp_folder.h"
 
 namespace kelm::storage {
 namespace {
+
+using test::FaultyCalls;
 
 TEST(FileNames, NameFieldsMapToFileNames) {
     struct Case { const char* field; const char* name; };
@@ -37,11 +46,177 @@ TEST_F(StorageTest, MissingFileLeavesTheBufferAsItWas) {
     EXPECT_EQ(buffer, std::vector<std::uint8_t>(8, 0xAA));
 }
 
-TEST_F(StorageTest, LongerFileIsCutAtTheBuffer) {
+// A cut file is reported once, and its whole contents are copied aside before
+// the first save over it, beside any copy an earlier run set aside.
+TEST_F(StorageTest, LongerFileIsCutAtTheBufferAndKeptAsideAtTheFirstSave) {
     harness.write_file("BIG.MRT", std::string(100, 'x'));
+    harness.write_file("BIG.MRT~", "an earlier copy");
     std::vector<std::uint8_t> buffer(10, 0);
     EXPECT_TRUE(storage.load_file("BIG     MRT", buffer));
     EXPECT_EQ(buffer, std::vector<std::uint8_t>(10, 'x'));
+    const std::vector<CutFile> cut = storage.take_new_cuts();
+    ASSERT_EQ(cut.size(), 1u);
+    EXPECT_EQ(cut[0].name, "BIG.MRT");
+    EXPECT_EQ(cut[0].size, 100u);
+    EXPECT_EQ(cut[0].kept, 10u);
+    EXPECT_TRUE(storage.take_new_cuts().empty());
+
+    storage.save_file("BIG     MRT", buffer);
+    storage.save_file("BIG     MRT", buffer);
+    EXPECT_EQ(harness.read_file("BIG.MRT"), buffer);
+    EXPECT_EQ(harness.read_file("BIG.MRT~1"), std::vector<std::uint8_t>(100, 'x'));
+    EXPECT_EQ(harness.read_file("BIG.MRT~").size(), 15u) << "an earlier copy is never replaced";
+    EXPECT_FALSE(harness.has_file("BIG.MRT~2")) << "one copy, at the first save only";
+}
+
+// A file that fits is not cut; the files that are only read are never saved,
+// so they are not reported either.
+TEST_F(StorageTest, FilesThatFitAndReadOnlyFilesAreNotReportedCut) {
+    harness.write_file("FITS.MRT", std::string(10, 'x'));
+    harness.write_file("CONFIG.MRT", std::string(40, 'x'));
+    std::vector<std::uint8_t> buffer(10, 0);
+    storage.load_file("FITS    MRT", buffer);
+    storage.load_file("CONFIG  MRT", buffer);
+    EXPECT_TRUE(storage.take_new_cuts().empty());
+}
+
+// A file that exists but cannot be read fails the load with its reason, the
+// buffer untouched, and no later save replaces it.
+TEST(StorageUnreadable, LoadFailsAndTheFileIsNeverWrittenOver) {
+    struct Case {
+        const char* what;
+        FaultyCalls::Call call;
+        int error;
+        const char* reason;
+    };
+    for (const Case c : {Case{"no permission to open", test::FaultyCalls::Call::kOpen, EACCES, "no permission"},
+                         Case{"an input error", test::FaultyCalls::Call::kRead, EIO, "read error"},
+                         Case{"a named pipe", test::FaultyCalls::Call::kAny, 0, "not a plain file"}}) {
+        test::TempFolder folder;
+        if (c.error == 0) {
+            ASSERT_EQ(::mkfifo((folder.path() / "NOTES.NP").c_str(), 0600), 0);
+        } else {
+            folder.write_file("NOTES.NP", "precious");
+        }
+        test::FaultyCalls calls;
+        if (c.error != 0) calls.fail_on("NOTES.NP", c.call, c.error);
+        platform::Files files(folder.path(), {}, calls);
+        Storage storage(files);
+        std::vector<std::uint8_t> buffer(64, 0xAA);
+        try {
+            storage.load_file("NOTES   NP ", buffer);
+            ADD_FAILURE() << c.what << ": the load did not fail";
+        } catch (const LoadFailed& failed) {
+            EXPECT_EQ(failed.file(), "NOTES.NP") << c.what;
+            EXPECT_EQ(failed.reason(), c.reason) << c.what;
+        }
+        EXPECT_EQ(buffer, std::vector<std::uint8_t>(64, 0xAA)) << c.what;
+        calls.clear();
+        storage.save_file("NOTES   NP ", std::vector<std::uint8_t>{0, 0, 0});
+        if (c.error == 0) EXPECT_TRUE(std::filesystem::is_fifo(folder.path() / "NOTES.NP")) << c.what;
+        else EXPECT_EQ(folder.read_file("NOTES.NP").size(), 8u) << c.what;
+    }
+}
+
+// A save keeps the replaced file's mode, so private files stay private; a new
+// file gets the user's umask.
+TEST_F(StorageTest, SavesKeepTheModeOfTheFileTheyReplace) {
+    const std::vector<std::uint8_t> bytes{'n', 0, 0};
+    for (const mode_t mode : {0600, 0640, 0755}) {
+        harness.write_file("NOTES.NP", "old");
+        ASSERT_EQ(::chmod((harness.path() / "NOTES.NP").c_str(), mode), 0);
+        storage.save_file("NOTES   NP ", bytes);
+        struct stat st {};
+        ASSERT_EQ(::stat((harness.path() / "NOTES.NP").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode) << std::oct << mode;
+    }
+    // The owner and group too, where the user may give them (as root).
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown((harness.path() / "NOTES.NP").c_str(), 1234, 5678), 0);
+        storage.save_file("NOTES   NP ", bytes);
+        struct stat st {};
+        ASSERT_EQ(::stat((harness.path() / "NOTES.NP").c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, 1234u);
+        EXPECT_EQ(st.st_gid, 5678u);
+    }
+    const mode_t before = ::umask(027);
+    storage.save_file("NEW     NP ", bytes);
+    ::umask(before);
+    struct stat st {};
+    ASSERT_EQ(::stat((harness.path() / "NEW.NP").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+// A data file that is a symbolic link (to another folder, through a second
+// link) is saved through it: the link stays, its target gets the bytes, and no
+// temporary file is left in either folder.
+TEST_F(StorageTest, ALinkedFileIsSavedThroughTheLink) {
+    test::TempFolder elsewhere;
+    elsewhere.write_file("notes-real", "old");
+    std::filesystem::create_symlink(elsewhere.path() / "notes-real", elsewhere.path() / "notes-link");
+    std::filesystem::create_symlink(elsewhere.path() / "notes-link", harness.path() / "NOTES.NP");
+    const std::vector<std::uint8_t> one_bytes{'n', 'e', 'w', 0, 0, 0};
+    std::vector<std::uint8_t> buffer(16, 0);
+    ASSERT_TRUE(storage.load_file("NOTES   NP ", buffer));
+    EXPECT_EQ(buffer[0], 'o');
+    storage.save_file("NOTES   NP ", one_bytes);
+    EXPECT_TRUE(std::filesystem::is_symlink(harness.path() / "NOTES.NP"));
+    EXPECT_TRUE(std::filesystem::is_symlink(elsewhere.path() / "notes-link"));
+    EXPECT_EQ(elsewhere.read_file("notes-real"), one_bytes);
+    for (const auto* folder : {&harness.path(), &elsewhere.path()})
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(*folder), {}), folder == &harness.path() ? 1 : 2);
+}
+
+// Whatever stands under the temporary file's name (here a link to a file
+// outside the folder) is refused and left alone; the save takes another name.
+TEST_F(StorageTest, APlantedTemporaryFileCannotRedirectTheSave) {
+    test::TempFolder outside;
+    outside.write_file("victim", "untouched");
+    std::filesystem::create_symlink(outside.path() / "victim", harness.path() / "NOTES.NP.new");
+    const std::vector<std::uint8_t> bytes{'n', 0, 0};
+    storage.save_file("NOTES   NP ", bytes);
+    EXPECT_EQ(harness.read_file("NOTES.NP"), bytes);
+    EXPECT_EQ(outside.read_file("victim").size(), 9u);
+    EXPECT_TRUE(std::filesystem::is_symlink(harness.path() / "NOTES.NP.new"));
+    EXPECT_FALSE(harness.has_file("NOTES.NP.new1"));
+}
+
+// The folder as opened is the one written, even after it is renamed.
+TEST_F(StorageTest, SavesFollowTheFolderWhenItIsRenamed) {
+    const std::filesystem::path moved = harness.path().string() + "-moved";
+    std::filesystem::rename(harness.path(), moved);
+    const std::vector<std::uint8_t> bytes{'n', 0, 0};
+    EXPECT_NO_THROW(storage.save_file("NOTES   NP ", bytes));
+    EXPECT_TRUE(std::filesystem::is_regular_file(moved / "NOTES.NP"));
+    std::filesystem::rename(moved, harness.path());
+}
+
+// The start-up check creates, renames and removes a file, and leaves nothing.
+TEST(FolderCheck, TellsWhetherFilesCanBeSaved) {
+    test::TempFolder folder;
+    test::FaultyCalls calls;
+    platform::Files files(folder.path(), {}, calls);
+    EXPECT_EQ(files.check_writable(), 0);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 0);
+    calls.fail_nth(1, EROFS);
+    EXPECT_EQ(files.check_writable(), EROFS);
+    calls.fail_nth(3, ENOSPC);  // the rename
+    EXPECT_EQ(files.check_writable(), ENOSPC);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 0);
+
+    test::TempFolder gone;
+    platform::Files in_gone(gone.path(), {});
+    std::filesystem::remove(gone.path());
+    EXPECT_EQ(platform::failure_reason(in_gone.check_writable()), "folder gone");
+    std::filesystem::create_directory(gone.path());
+}
+
+TEST(FailureReasons, ErrorNumbersInShortWords) {
+    struct Case { int error; const char* words; };
+    for (auto c : {Case{ENOSPC, "disk full"}, Case{EDQUOT, "disk full"}, Case{EFBIG, "disk full"},
+                   Case{EACCES, "no permission"}, Case{EROFS, "no permission"}, Case{ENOENT, "folder gone"},
+                   Case{EIO, "read error"}, Case{EINVAL, "not a plain file"}})
+        EXPECT_EQ(platform::failure_reason(c.error), c.words) << c.error;
 }
 
 TEST_F(StorageTest, LowerCaseFilesAreFoundAndWrittenBackUnderTheirName) {
@@ -106,10 +281,11 @@ TEST_F(StorageTest, AFailedSaveThrowsAndKeepsTheOldFile) {
 TEST_F(StorageTest, ShippedFilesComeFromTheSupportFolder) {
     test::Harness with_support({.shipped_support_files = true});
     platform::Files& files = with_support.platform().files();
-    EXPECT_TRUE(files.read("CONFIG.MRT", 26).has_value());
-    EXPECT_FALSE(files.read("CALC.MRT", 10).has_value()) << "data files never come from the support folder";
+    using Status = platform::ReadResult::Status;
+    EXPECT_EQ(files.read("CONFIG.MRT", 26).status, Status::kRead);
+    EXPECT_EQ(files.read("CALC.MRT", 10).status, Status::kMissing) << "data files never come from the support folder";
     with_support.write_file("CONFIG.MRT", "xy");
-    EXPECT_EQ(files.read("CONFIG.MRT", 26)->size(), 2u) << "the data folder's own file wins";
+    EXPECT_EQ(files.read("CONFIG.MRT", 26).bytes.size(), 2u) << "the data folder's own file wins";
 }
 
 }  // namespace

@@ -15,7 +15,8 @@ namespace kelm::test {
 Harness::Harness(HarnessOptions options) {
     std::filesystem::path support = options.shipped_support_files ? std::filesystem::path(KELM_SOURCE_DIR) / "data"
                                                                   : std::filesystem::path();
-    m_platform = std::make_unique<TestPlatform>(platform::Files(m_folder.path(), support));
+    platform::SystemCalls& calls = options.calls ? *options.calls : platform::SystemCalls::real();
+    m_platform = std::make_unique<TestPlatform>(platform::Files(m_folder.path(), support, calls));
     m_organiser = std::make_unique<shell::Organiser>(*m_platform);
 }
 
@@ -48,12 +49,14 @@ void Harness::start() {
     settle();
 }
 
-void Harness::start_at_menu(std::string_view date) {
+void Harness::start_at_menu(std::string_view date, CutNotices notices) {
     start();
+    for (int i = 0; i < notices.before; ++i) press(key::kEnter);
     press(key::kEnter);
     type(date);
     press(key::kEnter);
     press(key::kEnter);
+    for (int i = 0; i < notices.after; ++i) press(key::kEnter);
     settle();
 }
 

@@ -23,6 +23,15 @@ namespace kelm::test {
 struct HarnessOptions {
     // Use the files that ship in data/ as the support folder.
     bool shipped_support_files = false;
+    // The system calls under the data folder; the machine's when none.
+    platform::SystemCalls* calls = nullptr;
+};
+
+// Notices of cut files at start-up: before the first key for the files loaded
+// first, after the introduction's question for the notepad and the month.
+struct CutNotices {
+    int before = 0;
+    int after = 0;
 };
 
 class Harness {
@@ -44,8 +53,9 @@ public:
 
     // --- running -------------------------------------------------------------------
     void start();
-    // Starts and answers the start-up dialogue: any key, the date, no introduction.
-    void start_at_menu(std::string_view date = "3/15/85");
+    // Starts and answers the start-up dialogue: any key, the date, no
+    // introduction, and RETURN to each notice of a cut file.
+    void start_at_menu(std::string_view date = "3/15/85", CutNotices notices = {});
     void type(std::string_view text);
     void press(int key);
     void press(std::initializer_list<int> keys);

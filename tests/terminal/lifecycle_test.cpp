@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <map>
+#include <set>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -82,10 +83,10 @@ INSTANTIATE_TEST_SUITE_P(WaysOut, LeavingTheTerminal,
                                            WayOut{"Terminate", "xterm-256color", "", 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A disk that fills during the exit sequence: the stop message, a key, and the
-// end, with the file being written and every later one as they were, and the
-// terminal clean.
-TEST(TerminalDiskFull, StopLeavesFilesAndTerminalAsTheyWere) {
+// A disk that fills during the exit sequence: every file that fits is saved,
+// the message names the others, L leaves them as they were, and the terminal
+// is clean.
+TEST(TerminalDiskFull, LeavingKeepsTheUnsavedFilesAndTheTerminalAsTheyWere) {
     PtyHarness::Options o;
     o.file_size_limit = 20;  // PERPETS.MRT, written first, needs 43 bytes
     PtyHarness t(o);
@@ -95,13 +96,15 @@ TEST(TerminalDiskFull, StopLeavesFilesAndTerminalAsTheyWere) {
     t.send("\033");
     ASSERT_TRUE(t.wait_for_text("ERROR - No DISK Space!")) << t.dump();
     t.wait_quiet();
-    t.send("\r");
+    EXPECT_TRUE(t.wait_for_text("PERPETS.MRT (disk full)")) << t.dump();
+    t.send("l");
     const std::optional<int> status = t.wait_exit();
     ASSERT_TRUE(status);
     EXPECT_NE(*status, 0);
     EXPECT_EQ(t.read_file("PERPETS.MRT")->size(), 43u);
-    EXPECT_EQ(t.read_file("CALC.MRT")->size(), 5u);
-    for (const char* later : {"MAR85.MON", "NOTES.NP", "ROLODISK.MRT"}) EXPECT_FALSE(t.read_file(later)) << later;
+    EXPECT_FALSE(t.read_file("MAR85.MON")) << "43 bytes do not fit either";
+    EXPECT_EQ(t.read_file("CALC.MRT")->size(), 6u) << "small enough, so saved with its last byte";
+    for (const char* small : {"NOTES.NP", "ROLODISK.MRT"}) EXPECT_TRUE(t.read_file(small)) << small;
     EXPECT_FALSE(t.alt_screen());
     const TermCell pen = t.probe_pen();
     EXPECT_EQ(pen.fg, -1);
@@ -249,6 +252,50 @@ TEST(TerminalDataFolder, SecondOrganiserInTheSameFolderSaysSoAndTouchesNothing) 
     first.send("\033");
     EXPECT_EQ(first.wait_exit(), 0);
     EXPECT_TRUE(first.read_file("CALC.MRT"));
+}
+
+// A lock that cannot be taken refuses the organiser as a held one does: a
+// folder in the lock file's place, or a link there that could lead elsewhere.
+TEST(TerminalDataFolder, ALockThatCannotBeTakenRefusesAndTouchesNothing) {
+    for (const bool folder : {true, false}) {
+        PtyHarness t;
+        t.write_file("NOTES.NP", std::string("note\0\0", 6));
+        const std::filesystem::path lock = t.data_dir() / ".kelm.lock";
+        if (folder) std::filesystem::create_directory(lock);
+        else std::filesystem::create_symlink(t.data_dir() / "elsewhere", lock);
+        std::set<std::string> before;
+        for (const auto& entry : std::filesystem::directory_iterator(t.data_dir()))
+            before.insert(entry.path().filename().string());
+        ASSERT_TRUE(t.start());
+        const std::optional<int> status = t.wait_exit();
+        ASSERT_TRUE(status);
+        EXPECT_NE(*status, 0);
+        EXPECT_NE(t.dump().find(".kelm.lock"), std::string::npos) << t.dump();
+        EXPECT_NE(t.dump().find("left alone"), std::string::npos) << t.dump();
+        std::set<std::string> after;
+        for (const auto& entry : std::filesystem::directory_iterator(t.data_dir()))
+            after.insert(entry.path().filename().string());
+        EXPECT_EQ(after, before) << (folder ? "folder" : "link");
+        EXPECT_EQ(t.read_file("NOTES.NP")->size(), 6u);
+    }
+}
+
+// A data file that exists but cannot be read (here a named pipe) is named at
+// start-up; the program ends without writing a file and leaves the terminal clean.
+TEST(TerminalDataFolder, AnUnreadableFileEndsTheStartAndNothingIsWritten) {
+    PtyHarness t;
+    ASSERT_EQ(::mkfifo((t.data_dir() / "CALC.MRT").c_str(), 0600), 0);
+    ASSERT_TRUE(t.start());
+    ASSERT_TRUE(t.wait_for_text("Cannot read CALC.MRT")) << t.dump();
+    EXPECT_TRUE(t.wait_for_text("(not a plain file).")) << t.dump();
+    t.wait_quiet();
+    t.send("\r");
+    const std::optional<int> status = t.wait_exit();
+    ASSERT_TRUE(status);
+    EXPECT_NE(*status, 0);
+    for (const char* name : {"MAR85.MON", "NOTES.NP", "ROLODISK.MRT", "PERPETS.MRT"}) EXPECT_FALSE(t.read_file(name)) << name;
+    EXPECT_TRUE(std::filesystem::is_fifo(t.data_dir() / "CALC.MRT"));
+    EXPECT_FALSE(t.alt_screen());
 }
 
 // Two seconds of waiting at the function menu: no CPU used and, at 40 columns

@@ -150,7 +150,8 @@ public:
             m_slots[i].write_bytes(std::span(bytes).subspan(i * kRecordSize).template first<kRecordSize>());
         return bytes;
     }
-    static constexpr std::size_t kFileCapacity = (Capacity + 1) * kRecordSize;
+    // The longest file: a full table, the end marker and the byte after it.
+    static constexpr std::size_t kFileCapacity = (Capacity + 1) * kRecordSize + 1;
 
 private:
     std::array<Record, Capacity + 1> m_slots{};

@@ -74,7 +74,7 @@ protected:
     void start(const std::vector<std::uint8_t>& perpets_file) {
         s.write_readable_config();
         s.write_file("PERPETS.MRT", perpets_file);
-        s.start_at_menu("3/15/85");
+        s.start_at_menu("3/15/85", {.before = perpets_file.size() > accountant::PerpetualTable::kFileCapacity ? 1 : 0});
         s.press(key::kF1);
         s.press(key::kF5);
         ASSERT_EQ(s.text(0, 0, 37), "Perpetual Appointment/Obligation List") << s.dump();

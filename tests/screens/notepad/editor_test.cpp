@@ -399,7 +399,7 @@ TEST(NotePadScreen, HangUpStoresTheLineBeingEdited) {
 TEST(NotePadScreen, DamagedFileOpensAndSavesSound) {
     NotePadRun n;
     n.s.write_file("NOTES.NP", std::vector<std::uint8_t>(30000, 'g'));
-    n.enter();
+    n.enter({.after = 1});
     EXPECT_EQ(n.row(0), std::string(40, 'g'));
     n.s.press(key::kEnd);
     n.s.press(key::kDown);

@@ -29,9 +29,10 @@ struct NotePadRun {
         s.write_readable_config(columns);
         if (!lines.empty()) s.write_file("NOTES.NP", notepad_file(lines));
     }
-    // Starts at the function menu and enters the Note Pad.
-    void enter() {
-        s.start_at_menu();
+    // Starts at the function menu (past the notices of files that were cut) and
+    // enters the Note Pad.
+    void enter(CutNotices notices = {}) {
+        s.start_at_menu("3/15/85", notices);
         s.press(key::kF2);
     }
     int left() const { return columns == 80 ? 40 : 0; }

@@ -5,9 +5,10 @@ a pen is (bold, underline, italic, blink, reverse, strike, fg, bg). The
 operations and their bytes come from the terminal's terminfo entry: cursor
 address, column and row address, relative moves, carriage return, line feed,
 backspace, writing through cells, one combined colour and attribute sequence,
-erase in line and erase characters. Rows are worked from the top down; each
-changed row is a dynamic programme over its columns with the state (column,
-pen, background left by an erase in line)."""
+erase in line and erase characters, and the line-drawing character set. Rows
+are worked from the top down; each changed row is a dynamic programme over its
+columns with the state (column, mode, background left by an erase in line),
+where a mode is a pen and whether the line-drawing set is selected."""
 
 import curses
 import functools
@@ -15,7 +16,7 @@ import os
 import re
 
 _CAPS = ("cup hpa vpa cuf1 cuf cub1 cub cuu1 cuu cud1 cud cr home el ech setaf setab op "
-         "bold smul rmul sitm ritm blink rev smso rmso smxx rmxx").split()
+         "bold smul rmul sitm ritm blink rev smso rmso smxx rmxx smacs rmacs acsc").split()
 _SGR = re.compile(rb"\x1b\[([0-9;]*)m\Z")
 # Entering a row further left than this before its first change never pays:
 # writing through a cell costs at least a byte and a cursor address at most this.
@@ -61,6 +62,30 @@ class Terminal:
         self._attr_params = self._attribute_params()
         op = (sgr_params(self.cap["op"]) or "").split(";")
         self._default_colours = op if len(op) == 2 else None
+        self.acs = self._line_drawing()
+
+    def _line_drawing(self):
+        """The characters the line-drawing set shows, each with the byte that
+        shows it, read back from the emulator the bytes are checked against."""
+        acsc = self.cap.get("acsc") or b""
+        if not (self.cap.get("smacs") and self.cap.get("rmacs") and acsc):
+            return {}
+        from pty_driver import Screen
+        glyphs = {}
+        for byte in acsc[1::2]:
+            s = Screen(1, 2)
+            s.feed(self.cap["smacs"] + bytes([byte]) + self.cap["rmacs"])
+            text = s.cells()[0][0][0]
+            s.close()
+            if text != chr(byte) and text not in glyphs:
+                glyphs[text] = bytes([byte])
+        return glyphs
+
+    def glyph(self, text, line_drawing):
+        """The bytes that show text in the given character set, or None."""
+        if not line_drawing or text == " ":
+            return text.encode()
+        return self.acs.get(text)
 
     def put(self, name, *args):
         s = self.cap.get(name)
@@ -128,6 +153,14 @@ class Terminal:
             if b[i] != ("d",):
                 params.append(self._colour_param(b[i], which))
         return params
+
+    @functools.lru_cache(maxsize=None)
+    def mode_change(self, a, b):
+        """From mode a to mode b: the character set, then the pen."""
+        out = b""
+        if a[1] != b[1]:
+            out = self.cap["smacs"] if b[1] else self.cap["rmacs"]
+        return out + self.pen_change(a[0], b[0])
 
     @functools.lru_cache(maxsize=None)
     def pen_change(self, a, b):
@@ -246,6 +279,11 @@ class _Plan:
     def cost(self, node):
         return self.nodes[node][0]
 
+    def root(self, node):
+        while self.nodes[node][1] is not None:
+            node = self.nodes[node][1]
+        return node
+
     def bytes(self, node):
         parts = []
         while node is not None:
@@ -259,43 +297,58 @@ def _erase_pens(row):
     return list({plain_pen(pen[7]) for _, pen in row.cells})
 
 
+def _erase_modes(row, mode):
+    """Modes to erase with: the current one, or a plain pen of a wanted background."""
+    modes = {(q, mode[1]) for q in _erase_pens(row)}
+    if _erasable(mode[0]):
+        modes.add(mode)
+    return modes
+
+
+def _write_modes(term, mode, text, target_pen):
+    modes = {mode, (target_pen, False), (mode[0], False)}
+    if text in term.acs:
+        modes |= {(target_pen, True), (mode[0], True)}
+    return modes
+
+
 def _solve_row(term, plan, r, row, entries):
     """entries: {(x, pen): node}; returns {(r, x, pen): node} with every cell right."""
     states, finals = {}, {}
-    for (x, pen), node in entries.items():
-        plan.add(states, (x, pen, None), node, b"")
-    erase_pens = _erase_pens(row)
+    for (x, mode), node in entries.items():
+        plan.add(states, (x, mode, None), node, b"")
     for x in range(min(k[0] for k in states), row.n + 1):
         here = [(k, v) for k, v in states.items() if k[0] == x]
         if not here:
             continue
         if x < row.n and term.put("el"):
-            for (_, pen, erased), node in here:
-                for q in erase_pens + ([pen] if _erasable(pen) else []):
-                    if _bg_of(q) != erased:
-                        plan.add(states, (x, q, _bg_of(q)), node, term.pen_change(pen, q) + term.put("el"))
+            for (_, mode, erased), node in here:
+                for q in _erase_modes(row, mode):
+                    if _bg_of(q[0]) != erased:
+                        plan.add(states, (x, q, _bg_of(q[0])), node, term.mode_change(mode, q) + term.put("el"))
             here = [(k, v) for k, v in states.items() if k[0] == x]
-        for (_, pen, erased), node in here:
-            _step(term, plan, states, finals, r, row, x, pen, erased, node, erase_pens)
+        for (_, mode, erased), node in here:
+            _step(term, plan, states, finals, r, row, x, mode, erased, node)
     return finals
 
 
-def _step(term, plan, states, finals, r, row, x, pen, erased, node, erase_pens):
+def _step(term, plan, states, finals, r, row, x, mode, erased, node):
     nd = row.next_diff(x, erased)
     if nd is None:
-        plan.add(finals, (r, x, pen), node, b"")
+        plan.add(finals, (r, x, mode), node, b"")
         return
     text, target_pen = row.cells[x]
-    for q in {pen, target_pen}:
-        if visible(text, q) == row.want[x]:
-            plan.add(states, (x + 1, q, erased), node, term.pen_change(pen, q) + text.encode())
+    for q in _write_modes(term, mode, text, target_pen):
+        glyph = term.glyph(text, q[1])
+        if glyph is not None and visible(text, q[0]) == row.want[x]:
+            plan.add(states, (x + 1, q, erased), node, term.mode_change(mode, q) + glyph)
     if nd > x:
-        plan.add(states, (nd, pen, erased), node, term.across(x, nd))
-    for q in set(erase_pens) | ({pen} if _erasable(pen) else set()):
-        m = row.blank_run(x, _bg_of(q))
+        plan.add(states, (nd, mode, erased), node, term.across(x, nd))
+    for q in _erase_modes(row, mode):
+        m = row.blank_run(x, _bg_of(q[0]))
         if not m or not term.put("ech", m):
             continue
-        head = term.pen_change(pen, q) + term.put("ech", m)
+        head = term.mode_change(mode, q) + term.put("ech", m)
         after = row.next_diff(x + m, erased) if x + m < row.n else None
         if after is None:
             plan.add(finals, (r, x, q), node, head)
@@ -306,9 +359,9 @@ def _step(term, plan, states, finals, r, row, x, pen, erased, node, erase_pens):
 def _entries(term, plan, finals, r, first):
     """The cheapest way into row r at each column a little left of its first change, per pen."""
     entries = {}
-    for (r0, x0, pen), node in finals.items():
+    for (r0, x0, mode), node in finals.items():
         for x in range(max(0, first - _LEAD), first + 1):
-            plan.add(entries, (x, pen), node, term.move(r0, x0, r, x))
+            plan.add(entries, (x, mode), node, term.move(r0, x0, r, x))
     return entries
 
 
@@ -316,23 +369,29 @@ def _prune(term, plan, finals):
     """Drops ends that another end reaches more cheaply with one address and one pen change."""
     worst = len(term.put("cup", term.rows - 1, term.cols - 1))
     best = {}
-    for (_, _, pen), node in finals.items():
-        best[pen] = min(best.get(pen, 1 << 30), plan.cost(node))
+    for (_, _, mode), node in finals.items():
+        best[mode] = min(best.get(mode, 1 << 30), plan.cost(node))
     keep = {}
     for key, node in finals.items():
-        pen = key[2]
-        bound = min(c + worst + len(term.pen_change(p, pen)) for p, c in best.items())
+        mode = key[2]
+        bound = min(c + worst + len(term.mode_change(m, mode)) for m, c in best.items())
         if plan.cost(node) <= bound:
             keep[key] = node
     return keep
 
 
 def shortest_update(term, before, after, cursor_before, cursor_after, pen_before):
-    """The shortest bytes from screen `before` (cursor and pen as given) to screen
-    `after` with the cursor at cursor_after."""
+    """The shortest bytes from screen `before` (cursor as given, the usual
+    character set selected) to screen `after` with the cursor at cursor_after.
+    The pen before is pen_before, or with None whichever pen is cheapest.
+    Returns the bytes and the pen they start from."""
     plan = _Plan()
     finals = {}
-    plan.add(finals, (cursor_before[0], cursor_before[1], pen_before), None, b"")
+    pens = {pen_before} if pen_before is not None else _changed_pens(before, after) | {plain_pen(("d",))}
+    starts = {}
+    for pen in pens:
+        plan.add(finals, (cursor_before[0], cursor_before[1], (pen, False)), None, b"")
+        starts[finals[(cursor_before[0], cursor_before[1], (pen, False))]] = pen
     for r in range(len(after)):
         row = _Row(before[r], after[r])
         first = row.next_diff(0, None)
@@ -340,22 +399,27 @@ def shortest_update(term, before, after, cursor_before, cursor_after, pen_before
             continue
         finals = _solve_row(term, plan, r, row, _entries(term, plan, _prune(term, plan, finals), r, first))
     end = {}
-    for (r0, x0, pen), node in finals.items():
+    for (r0, x0, mode), node in finals.items():
         plan.add(end, "end", node, term.move(r0, x0, *cursor_after))
         if r0 == cursor_after[0] and x0 < cursor_after[1] <= x0 + _LEAD:
-            plan.add(end, "end", node, _write_through(term, after[r0][x0:cursor_after[1]], pen))
-    return plan.bytes(end["end"])
+            plan.add(end, "end", node, _write_through(term, after[r0][x0:cursor_after[1]], mode))
+    return plan.bytes(end["end"]), starts[plan.root(end["end"])]
 
 
-def _write_through(term, cells, pen):
+def _write_through(term, cells, mode):
     """Writes cells that are already right, to move the cursor over them."""
-    out = bytearray()
+    out = bytearray(term.mode_change(mode, (mode[0], False)))
+    pen = mode[0]
     for text, want in cells:
         if visible(text, pen) != visible(text, want):
             out += term.pen_change(pen, want)
             pen = want
         out += text.encode()
     return bytes(out)
+
+
+def _changed_pens(before, after):
+    return {cell[1] for rb, ra in zip(before, after) for x, cell in zip(rb, ra) if visible(*x) != visible(*cell)}
 
 
 def same_screen(a, b):

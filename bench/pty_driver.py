@@ -153,7 +153,8 @@ class Screen:
 class Program:
     """One program running on the slave side of a pseudo-terminal."""
 
-    def __init__(self, argv, cwd, env, rows=25, cols=80):
+    def __init__(self, argv, cwd, env, rows=25, cols=80, slow=1.0):
+        self.slow = slow  # waits are this many times longer under strace or valgrind
         master, slave = os.openpty()
         fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, 0, 0))
         self.started = time.perf_counter()
@@ -219,6 +220,7 @@ class Program:
 
     def wait_for(self, text, limit=5.0, quiet=0.05):
         """Reads until the screen shows text and the output has gone quiet."""
+        limit, quiet = limit * self.slow, quiet * min(self.slow, 5.0)
         end = time.perf_counter() + limit
         while time.perf_counter() < end and not self.exited:
             if text in self.screen.text():
@@ -244,7 +246,7 @@ class Program:
         cpu0 = self.cpu_ns()
         self.last_output = None
         sent = self.send(data)
-        count = self.settle(quiet, 30.0)
+        count = self.settle(quiet * min(self.slow, 5.0), 30.0 * self.slow)
         cpu = self.cpu_ns() - cpu0
         latency = (self.last_output - sent) if (count and self.last_output) else None
         return count, latency, cpu
@@ -274,9 +276,19 @@ class Program:
             pass
         return None
 
+    def wait_idle(self, step=0.1):
+        """Reads until neither output nor CPU time has moved for two steps."""
+        step *= min(self.slow, 5.0)
+        last, still = self.cpu_ns(), 0
+        while still < 2 and not self.exited:
+            moved = self.read_for(step)
+            now = self.cpu_ns()
+            still = still + 1 if (not moved and now == last) else 0
+            last = now
+
     def close(self):
         if not self.exited:
-            for sig, wait in ((signal.SIGTERM, 2.0), (signal.SIGKILL, 2.0)):
+            for sig, wait in ((signal.SIGTERM, 2.0 * min(self.slow, 10.0)), (signal.SIGKILL, 2.0)):
                 try:
                     os.kill(self.pid, sig)
                 except ProcessLookupError:

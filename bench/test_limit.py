@@ -21,11 +21,12 @@ def screen(data):
     return s
 
 
-def update(before, after):
-    """(bytes of the shortest update, whether its replay shows `after`)."""
+def update(before, after, any_pen=False):
+    """(bytes of the shortest update, whether its replay shows `after`); with
+    any_pen the pen before is free and the replay starts from the one chosen."""
     a, b = screen(before), screen(after)
-    plan = limit.shortest_update(TERM, a.cells(), b.cells(), a.cursor(), b.cursor(), a.pen())
-    a.feed(plan)
+    plan, pen = limit.shortest_update(TERM, a.cells(), b.cells(), a.cursor(), b.cursor(), None if any_pen else a.pen())
+    a.feed(TERM.pen_change(a.pen(), pen) + plan)
     ok = limit.same_screen(a.cells(), b.cells()) and a.cursor() == b.cursor()
     return plan, ok
 
@@ -44,6 +45,7 @@ class ShortestUpdate(unittest.TestCase):
         ("erase characters in a row", b"aaaaaaaaaaaaaaaaaaa\r", b"aaaaaaaaaaaaaaaaaaa\x1b[1;3H\x1b[12X\r",
          len(b"aa\x1b[12X\r")),
         ("backspace to the left", b"abcd", b"abXd\x1b[1;4H", 3),  # \b\bX
+        ("lines through the line-drawing set", b"\r", b"\x1b(0qqqqqqqqqq\x1b(B\r", len(b"\x1b(0qqqqqqqqqq\r")),
     ]
 
     def test_cases(self):
@@ -52,6 +54,11 @@ class ShortestUpdate(unittest.TestCase):
                 plan, ok = update(before, after)
                 self.assertTrue(ok, plan)
                 self.assertEqual(len(plan), expected, plan)
+
+    def test_a_free_pen_starts_with_the_first_colour_wanted(self):
+        plan, ok = update(b"ab\r", b"\x1b[31;44mXb\x1b[32mY\x1b[m\r", any_pen=True)
+        self.assertTrue(ok, plan)
+        self.assertEqual(plan, b"Xb\x1b[32mY\r")
 
     def test_random_screens_replay_exactly(self):
         rng = random.Random(7)
@@ -67,7 +74,7 @@ class ShortestUpdate(unittest.TestCase):
         for i in range(40):
             base = scribble()
             with self.subTest(i=i):
-                plan, ok = update(base, base + scribble())
+                plan, ok = update(base, base + scribble(), any_pen=i % 2 == 1)
                 self.assertTrue(ok, plan)
 
 

@@ -97,7 +97,7 @@ class Kelm:
     def __init__(self, exe):
         self.exe = os.path.abspath(exe)
 
-    def prepare(self, folder, columns=80, files=None):
+    def prepare(self, folder, columns=80, files=None, counting=False):
         write(folder, "CONFIG.MRT", df.config(columns))
         files = {df.month_file_name(YEAR, MONTH): df.day_items(YEAR, MONTH, DAY, ITEMS)} if files is None else files
         for name, data in files.items():
@@ -166,7 +166,7 @@ class Peer:
         return p.last_output - p.started
 
     def to_main_view(self, p):
-        p.settle(0.3 * min(p.slow, 5.0), 10 * p.slow)
+        p.settle(0.3 * min(p.slow, 5.0), min(10 * p.slow, 30))
         return p.total_bytes > 0
 
 
@@ -175,8 +175,11 @@ class Calcurse(Peer):
     main_keys = (KEY["right"], KEY["left"])  # the calendar panel has the focus at start
     main_view = "calendar Right/Left"
 
-    def prepare(self, folder):
-        """Today's appointments, which its appointment panel lists."""
+    def prepare(self, folder, counting=False):
+        """Today's appointments, which its appointment panel lists. For counting
+        instructions the notify bar is off: it redraws its clock every second."""
+        if counting:
+            write(folder, ".config/calcurse/conf", b"appearance.notifybar=no\n")
         day = time.strftime("%m/%d/%Y")
         lines = [f"{day} @ {8 + i // 2:02d}:{30 * (i % 2):02d} -> {day} @ {9 + i // 2:02d}:00 |Appointment {i:02d}\n"
                  for i in range(ITEMS)]
@@ -188,21 +191,21 @@ class Abook(Peer):
     main_keys = (KEY["down"], KEY["up"])
     main_view = "list Down/Up"
 
-    def prepare(self, folder):
+    def prepare(self, folder, counting=False):
         entries = ["[format]\nprogram=abook\nversion=0.6.1\n"]
         for i in range(ITEMS):
             entries.append(f"\n[{i}]\nname=Person {i:02d}\nemail=person{i}@example.org\nphone=555-01{i:02d}\n")
         write(folder, ".abook/addressbook", "".join(entries).encode())
 
 
-def session(prog, reach, wrapper=(), slow=1.0, files=None, columns=80):
+def session(prog, reach, wrapper=(), slow=1.0, files=None, columns=80, counting=False):
     """Starts prog in a fresh folder and brings it to a screen; returns
     (program, folder) or (None, folder) when the screen did not show."""
     folder = tempfile.mkdtemp(prefix="kelm-bench-")
     if isinstance(prog, Kelm):
         prog.prepare(folder, columns, files)
     else:
-        prog.prepare(folder)
+        prog.prepare(folder, counting)
     p = prog.spawn(folder, wrapper, slow)
     if not reach(p):
         p.close()
@@ -399,7 +402,7 @@ def replay_total(keys):
     return sum(1 for r in runs if r[2]), len(runs)
 
 
-def table_rows(names, starts, keys, idle, syscalls, instr, growth, extra):
+def table_rows(names, starts, keys, idle, idle_s, syscalls, instr, growth, extra):
     rows = []
 
     def row(label, cells, target=""):
@@ -421,8 +424,9 @@ def table_rows(names, starts, keys, idle, syscalls, instr, growth, extra):
         {n: f"{median([r[4] for r in keys[n].get('main', [])]) / 1e6:.3f} ms" for n in keys if keys[n].get("main")})
     row("system calls per cursor key (strace), median",
         {n: f"{v[0]} ({v[1]})" if v else "n/a" for n, v in syscalls.items()}, "≤ 4")
-    row("instructions per cursor key (callgrind)", {n: fmt_count(v) for n, v in instr.items()}, "≤ 1/3 of before")
-    for name, label in (("kelm", "idle for a minute, clock included: bytes / shortest, CPU"),
+    row("instructions per cursor key (callgrind)", {n: fmt_count(v) for n, v in instr.items()}, "≤ 43k (130k / 3)")
+    span = "a minute" if idle_s == 60 else f"{idle_s:g} s"
+    for name, label in (("kelm", f"idle for {span}, clock included: bytes / shortest, CPU"),
                         ("kelm40", "  kelm at 40 columns")):
         cells = {n: idle_cell(idle.get(n)) for n in names if n != "kelm"} if name == "kelm" else {}
         cells["kelm"] = idle_cell(idle.get(name))
@@ -492,6 +496,16 @@ def keys_in(p, keys):
     return True
 
 
+def growth_figure(sizes, data_part, costs):
+    """The exponent, or "flat" where the data adds under 5 % to the cost at the largest size."""
+    if None in data_part or None in costs:
+        return "n/a"
+    if data_part[-1] < 0.05 * costs[-1]:
+        return "flat"
+    k = exponent(sizes, data_part)
+    return "n/a" if k is None else f"{k:.2f}"
+
+
 def growth_cells(results, operations):
     """Rows of (label, sizes, "exponent (instructions at each size)") from the measured costs."""
     cells = []
@@ -500,10 +514,9 @@ def growth_cells(results, operations):
         empty, full = costs[0], costs[1:]
         ns = [s for s, _ in sizes[1:]]
         data_part = [c - empty if c is not None and empty is not None else None for c in full]
-        k = exponent(ns, data_part)
         shown = " / ".join(fmt_count(c) for c in full)
         cells.append((label, "/".join(str(n) for n in ns) + " " + unit,
-                      f"{'n/a' if k is None else f'{k:.2f}'} ({shown}; empty {fmt_count(empty)})"))
+                      f"{growth_figure(ns, data_part, full)} ({shown}; empty {fmt_count(empty)})"))
     return cells
 
 
@@ -553,7 +566,7 @@ def main():
         growth = growth_cells({k: j.result() for k, j in growth_jobs.items()}, operations)
 
     extra = {p.name: p.main_view for p in programs}
-    rows = table_rows(names, starts_fig, keys, idle, syscalls, instr, growth, extra)
+    rows = table_rows(names, starts_fig, keys, idle, idle_s, syscalls, instr, growth, extra)
     ok, total = replay_total(keys)
     elapsed = time.perf_counter() - began
     print(f"Run on {datetime.date.today().isoformat()} ({'quick, ' if args.quick else ''}{elapsed:.0f} s; "

@@ -84,8 +84,7 @@ def _instructions(prog, session, end_session, reach, keys, files=None):
     out = os.path.join(logs, "callgrind.out")
     wrapper = ("valgrind", "--tool=callgrind", "--dump-instr=no", "--compress-strings=no",
                f"--callgrind-out-file={out}")
-    kwargs = {"files": files} if files is not None else {}
-    p, folder = session(prog, reach, wrapper, VALGRIND_SLOW, **kwargs)
+    p, folder = session(prog, reach, wrapper, VALGRIND_SLOW, files=files, counting=True)
     try:
         if not p:
             return None

@@ -178,21 +178,19 @@ class Terminal:
     def _shortest(self, options):
         return min((o for o in options if o is not None), key=len)
 
-    def _repeat(self, name, k):
-        s = self.put(name)
-        return s * k if s else None
+    def _relative(self, a, b, forward, back):
+        """The relative moves from a to b: the one-step string repeated or the counted one."""
+        one, many = forward if b > a else back
+        k = abs(b - a)
+        step = self.put(one)
+        return [step * k if step else None, self.put(many, k)]
 
     @functools.lru_cache(maxsize=None)
     def across(self, c0, c1):
         """Along a row from column c0 to c1."""
         if c0 == c1:
             return b""
-        k = abs(c1 - c0)
-        if c1 > c0:
-            options = [self._repeat("cuf1", k), self.put("cuf", k)]
-        else:
-            options = [self._repeat("cub1", k), self.put("cub", k)]
-        options.append(self.put("hpa", c1))
+        options = self._relative(c0, c1, ("cuf1", "cuf"), ("cub1", "cub")) + [self.put("hpa", c1)]
         cr = self.put("cr")
         if cr and c1 < c0:
             options.append(cr + self.across(0, c1))
@@ -203,13 +201,7 @@ class Terminal:
         """From row r0 to r1, keeping the column."""
         if r0 == r1:
             return b""
-        k = abs(r1 - r0)
-        if r1 > r0:
-            options = [self._repeat("cud1", k), self.put("cud", k)]
-        else:
-            options = [self._repeat("cuu1", k), self.put("cuu", k)]
-        options.append(self.put("vpa", r1))
-        return self._shortest(options)
+        return self._shortest(self._relative(r0, r1, ("cud1", "cud"), ("cuu1", "cuu")) + [self.put("vpa", r1)])
 
     @functools.lru_cache(maxsize=None)
     def move(self, r0, c0, r1, c1):

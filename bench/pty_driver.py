@@ -276,14 +276,16 @@ class Program:
             pass
         return None
 
-    def wait_idle(self, step=0.1):
-        """Reads until neither output nor CPU time has moved for two steps."""
+    def wait_idle(self, step=0.1, limit=20.0):
+        """Reads until for two steps no output came and the program used under
+        a tenth of the step on CPU (threads that wake on a timer use a little)."""
         step *= min(self.slow, 5.0)
+        end = time.perf_counter() + limit
         last, still = self.cpu_ns(), 0
-        while still < 2 and not self.exited:
+        while still < 2 and not self.exited and time.perf_counter() < end:
             moved = self.read_for(step)
             now = self.cpu_ns()
-            still = still + 1 if (not moved and now == last) else 0
+            still = still + 1 if (not moved and now - last < step * 1e8) else 0
             last = now
 
     def close(self):

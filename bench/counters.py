@@ -78,8 +78,19 @@ def syscalls_per_key(prog, session, end_session, count):
         shutil.rmtree(logs, ignore_errors=True)
 
 
-def _instructions(prog, session, end_session, reach, keys, files=None):
-    """Instructions of one whole run under callgrind: start, reach, keys, end."""
+def _instructions(prog, session, end_session, reach, keys, files=None, tries=4):
+    """Instructions of one whole run under callgrind: start, reach, keys, end.
+    A run that a minute boundary falls in is run again: the organiser's clock
+    and alarm check run once a minute and would count as the keys' work."""
+    for _ in range(tries):
+        began = time.time()
+        count = _one_run(prog, session, end_session, reach, keys, files)
+        if count is None or int(began // 60) == int(time.time() // 60):
+            return count
+    return None
+
+
+def _one_run(prog, session, end_session, reach, keys, files):
     logs = tempfile.mkdtemp(prefix="kelm-bench-callgrind-")
     out = os.path.join(logs, "callgrind.out")
     wrapper = ("valgrind", "--tool=callgrind", "--dump-instr=no", "--compress-strings=no",

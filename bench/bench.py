@@ -386,7 +386,8 @@ def fmt_count(n):
 
 
 def bytes_cell(results):
-    """"bytes / shortest = ratio", medians over the keys; the ratio is the median of each key's."""
+    """Bytes written / shortest = ratio: the median bytes, the shortest's range
+    over the keys, and the median of each key's ratio."""
     if not results:
         return "n/a"
     sent = median([r[0] for r in results])

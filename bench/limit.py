@@ -5,8 +5,8 @@ a pen is (bold, underline, italic, blink, reverse, strike, fg, bg). The
 operations and their bytes come from the terminal's terminfo entry: cursor
 address, column and row address, relative moves, carriage return, line feed,
 backspace, writing through cells, one combined colour and attribute sequence,
-erase in line and erase characters, and the line-drawing character set. Rows
-are worked from the top down; each changed row is a dynamic programme over its
+erase in line and erase characters, and the line-drawing character set. The
+changed rows are worked in a few orders; each row is a dynamic programme over its
 columns with the state (column, mode, background left by an erase in line),
 where a mode is a pen and whether the line-drawing set is selected."""
 
@@ -376,19 +376,28 @@ def shortest_update(term, before, after, cursor_before, cursor_after, pen_before
     """The shortest bytes from screen `before` (cursor as given, the usual
     character set selected) to screen `after` with the cursor at cursor_after.
     The pen before is pen_before, or with None whichever pen is cheapest.
-    Returns the bytes and the pen they start from."""
-    plan = _Plan()
-    finals = {}
+    Returns the bytes and the pen they start from. The changed rows are taken
+    from the top down, from the bottom up, and from the cursor's row down and
+    then from the top; the shortest of the three is kept."""
     pens = {pen_before} if pen_before is not None else _changed_pens(before, after) | {plain_pen(("d",))}
-    starts = {}
+    rows = [r for r in range(len(after)) if _Row(before[r], after[r]).next_diff(0, None) is not None]
+    below = [r for r in rows if r >= cursor_before[0]]
+    orders = (rows, rows[::-1], below + [r for r in rows if r < cursor_before[0]])
+    return min((_search(term, before, after, cursor_before, cursor_after, pens, order) for order in orders),
+               key=lambda found: len(found[0]))
+
+
+def _search(term, before, after, cursor_before, cursor_after, pens, order):
+    """The shortest update that changes the rows in the given order."""
+    plan = _Plan()
+    finals, starts = {}, {}
     for pen in pens:
-        plan.add(finals, (cursor_before[0], cursor_before[1], (pen, False)), None, b"")
-        starts[finals[(cursor_before[0], cursor_before[1], (pen, False))]] = pen
-    for r in range(len(after)):
+        key = (cursor_before[0], cursor_before[1], (pen, False))
+        plan.add(finals, key, None, b"")
+        starts[finals[key]] = pen
+    for r in order:
         row = _Row(before[r], after[r])
         first = row.next_diff(0, None)
-        if first is None:
-            continue
         finals = _solve_row(term, plan, r, row, _entries(term, plan, _prune(term, plan, finals), r, first))
     end = {}
     for (r0, x0, mode), node in finals.items():

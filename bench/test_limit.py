@@ -45,6 +45,7 @@ class ShortestUpdate(unittest.TestCase):
         ("erase characters in a row", b"aaaaaaaaaaaaaaaaaaa\r", b"aaaaaaaaaaaaaaaaaaa\x1b[1;3H\x1b[12X\r",
          len(b"aa\x1b[12X\r")),
         ("backspace to the left", b"abcd", b"abXd\x1b[1;4H", 3),  # \b\bX
+        ("the row below the cursor first", b"\x1b[6;1H", b"\x1b[1;1HB\x1b[6;1HA\x1b[1;2H", len(b"A\x1b[HB")),
         ("lines through the line-drawing set", b"\r", b"\x1b(0qqqqqqqqqq\x1b(B\r", len(b"\x1b(0qqqqqqqqqq\r")),
     ]
 

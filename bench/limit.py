@@ -6,9 +6,9 @@ operations and their bytes come from the terminal's terminfo entry: cursor
 address, column and row address, relative moves, carriage return, line feed,
 backspace, writing through cells, one combined colour and attribute sequence,
 erase in line and erase characters, and the line-drawing character set. The
-changed rows are worked in a few orders; each row is a dynamic programme over its
-columns with the state (column, mode, background left by an erase in line),
-where a mode is a pen and whether the line-drawing set is selected."""
+changed rows are worked in a few orders; each row is a dynamic programme over
+its columns with the state (column, mode, background left by an erase in
+line), where a mode is a pen and whether the line-drawing set is selected."""
 
 import curses
 import functools

@@ -198,7 +198,7 @@ class Abook(Peer):
         write(folder, ".abook/addressbook", "".join(entries).encode())
 
 
-def session(prog, reach, wrapper=(), slow=1.0, files=None, columns=80, counting=False):
+def launch(prog, reach, wrapper=(), slow=1.0, files=None, columns=80, counting=False):
     """Starts prog in a fresh folder and brings it to a screen; returns
     (program, folder) or (None, folder) when the screen did not show."""
     folder = tempfile.mkdtemp(prefix="kelm-bench-")
@@ -213,7 +213,7 @@ def session(prog, reach, wrapper=(), slow=1.0, files=None, columns=80, counting=
     return p, folder
 
 
-def end_session(p, folder):
+def finish(p, folder):
     if p:
         p.close()
     shutil.rmtree(folder, ignore_errors=True)
@@ -290,7 +290,7 @@ def there_and_back(p, pair, count):
 def kelm_keys(kelm, count):
     """The organiser's keys, each in its screen, in one run."""
     out = {}
-    p, folder = session(kelm, kelm.to_main_view)
+    p, folder = launch(kelm, kelm.to_main_view)
     try:
         if not p:
             return out
@@ -306,16 +306,16 @@ def kelm_keys(kelm, count):
                     out["digit"].append(measured_key(p, digit.encode()))
                 out["plus"].append(measured_key(p, b"+"))
     finally:
-        end_session(p, folder)
+        finish(p, folder)
     return out
 
 
 def peer_keys(prog, count):
-    p, folder = session(prog, prog.to_main_view)
+    p, folder = launch(prog, prog.to_main_view)
     try:
         return {"main": there_and_back(p, prog.main_keys, count)} if p else {}
     finally:
-        end_session(p, folder)
+        finish(p, folder)
 
 
 # --- idle ---------------------------------------------------------------------------------
@@ -326,7 +326,7 @@ def idle_minute(kelm, peers, seconds):
     runs = [("kelm", kelm, 80)] + [(p.name, p, 80) for p in peers] + [("kelm40", kelm, 40)]
     live = []
     for name, prog, columns in runs:
-        p, folder = session(prog, prog.to_main_view, columns=columns)
+        p, folder = launch(prog, prog.to_main_view, columns=columns)
         live.append((name, p, folder))
     try:
         marks = {}
@@ -348,7 +348,7 @@ def idle_minute(kelm, peers, seconds):
         return out
     finally:
         for _, p, folder in live:
-            end_session(p, folder)
+            finish(p, folder)
 
 
 # --- the table ----------------------------------------------------------------------------
@@ -554,11 +554,11 @@ def main():
     operations = [] if (args.quick or args.no_growth) else growth_operations(kelm)
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
         idle_job = pool.submit(idle_minute, kelm, peers, idle_s)
-        syscall_jobs = {p.name: pool.submit(counters.syscalls_per_key, p, session, end_session, 2 if args.quick else 8)
+        syscall_jobs = {p.name: pool.submit(counters.syscalls_per_key, p, launch, finish, 2 if args.quick else 8)
                         for p in programs}
-        instr_jobs = {p.name: pool.submit(counters.instructions_per_key, p, session, end_session, 3 if args.quick else 8)
+        instr_jobs = {p.name: pool.submit(counters.instructions_per_key, p, launch, finish, 3 if args.quick else 8)
                       for p in programs}
-        growth_jobs = {(label, size): pool.submit(counters.operation_instructions, kelm, session, end_session,
+        growth_jobs = {(label, size): pool.submit(counters.operation_instructions, kelm, launch, finish,
                                                   reach, op_keys, files)
                        for label, _, reach, op_keys, sizes in operations for size, files in sizes}
         idle = idle_job.result()

@@ -50,11 +50,11 @@ def calls_in_windows(lines, marks):
     return windows
 
 
-def syscalls_per_key(prog, session, end_session, count):
+def syscalls_per_key(prog, launch, finish, count):
     """(median system calls per main-view key, the calls of that key by name)."""
     logs = tempfile.mkdtemp(prefix="kelm-bench-strace-")
     log = os.path.join(logs, "calls")
-    p, folder = session(prog, prog.to_main_view, ("strace", "-f", "-ttt", "-o", log), STRACE_SLOW)
+    p, folder = launch(prog, prog.to_main_view, ("strace", "-f", "-ttt", "-o", log), STRACE_SLOW)
     try:
         if not p:
             return None
@@ -74,28 +74,28 @@ def syscalls_per_key(prog, session, end_session, count):
         names = windows[totals.index(mid)]
         return mid, ", ".join(f"{k} {v}" for k, v in sorted(names.items(), key=lambda kv: -kv[1]))
     finally:
-        end_session(p, folder)
+        finish(p, folder)
         shutil.rmtree(logs, ignore_errors=True)
 
 
-def _instructions(prog, session, end_session, reach, keys, files=None, tries=4):
+def _instructions(prog, launch, finish, reach, keys, files=None, tries=4):
     """Instructions of one whole run under callgrind: start, reach, keys, end.
     A run that a minute boundary falls in is run again: the organiser's clock
     and alarm check run once a minute and would count as the keys' work."""
     for _ in range(tries):
         began = time.time()
-        count = _one_run(prog, session, end_session, reach, keys, files)
+        count = _one_run(prog, launch, finish, reach, keys, files)
         if count is None or int(began // 60) == int(time.time() // 60):
             return count
     return None
 
 
-def _one_run(prog, session, end_session, reach, keys, files):
+def _one_run(prog, launch, finish, reach, keys, files):
     logs = tempfile.mkdtemp(prefix="kelm-bench-callgrind-")
     out = os.path.join(logs, "callgrind.out")
     wrapper = ("valgrind", "--tool=callgrind", "--dump-instr=no", "--compress-strings=no",
                f"--callgrind-out-file={out}")
-    p, folder = session(prog, reach, wrapper, VALGRIND_SLOW, files=files, counting=True)
+    p, folder = launch(prog, reach, wrapper, VALGRIND_SLOW, files=files, counting=True)
     try:
         if not p:
             return None
@@ -111,20 +111,20 @@ def _one_run(prog, session, end_session, reach, keys, files):
     except OSError:
         return None
     finally:
-        end_session(p, folder)
+        finish(p, folder)
         shutil.rmtree(logs, ignore_errors=True)
 
 
-def instructions_per_key(prog, session, end_session, count):
+def instructions_per_key(prog, launch, finish, count):
     """Instructions per main-view key: a run with 2 x count keys less one with count."""
     keys = [prog.main_keys[i % len(prog.main_keys)] for i in range(2 * count)]
-    short = _instructions(prog, session, end_session, prog.to_main_view, keys[:count])
-    long = _instructions(prog, session, end_session, prog.to_main_view, keys)
+    short = _instructions(prog, launch, finish, prog.to_main_view, keys[:count])
+    long = _instructions(prog, launch, finish, prog.to_main_view, keys)
     return (long - short) / count if short is not None and long is not None else None
 
 
-def operation_instructions(prog, session, end_session, reach, keys, files):
+def operation_instructions(prog, launch, finish, reach, keys, files):
     """Instructions of the keys that run an operation, with the given data files."""
-    base = _instructions(prog, session, end_session, reach, [], files)
-    with_op = _instructions(prog, session, end_session, reach, keys, files)
+    base = _instructions(prog, launch, finish, reach, [], files)
+    with_op = _instructions(prog, launch, finish, reach, keys, files)
     return with_op - base if base is not None and with_op is not None else None

@@ -1,30 +1,39 @@
 #!/usr/bin/env python3
 """Measures the organiser beside calcurse and abook in a pseudo-terminal and
-prints one table, then the cost of the heaviest operations at full capacity.
+prints one table.
 
-    bench/bench.py --kelm build-bench/kelm [--keys 30] [--idle 10] [--only kelm]
+    bench/bench.py --kelm build-bench/kelm [--quick] [--starts 21] [--keys 20]
 
-Every program runs in a throw-away home and data folder. A screen of the
-organiser that is not built yet is reported as n/a."""
+Every program runs in a throw-away home and data folder with the same number
+of items in its main view. bench/README.md says how each figure is taken."""
 
 import argparse
+import concurrent.futures
 import curses
+import datetime
+import math
 import os
 import shutil
 import statistics
 import sys
 import tempfile
 import time
+import warnings
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import counters  # noqa: E402
 import datafiles as df  # noqa: E402
-from pty_driver import Program  # noqa: E402
+import limit  # noqa: E402
+from pty_driver import Program, Screen  # noqa: E402
+
+warnings.filterwarnings("ignore", category=DeprecationWarning)  # fork() beside the worker threads
 
 TERM = "xterm-256color"
 ROWS, COLS = 25, 80
 TODAY = "3/15/85"
 YEAR, MONTH, DAY = 1985, 3, 15
+ITEMS = 12  # items in each program's main view
 
 
 def terminfo_keys():
@@ -42,6 +51,7 @@ def terminfo_keys():
 
 
 KEY = terminfo_keys()
+TERMINAL = limit.Terminal(TERM, ROWS, COLS)
 
 
 def base_env(home):
@@ -71,22 +81,43 @@ def median(values):
     return statistics.median(values) if values else None
 
 
+def quartiles(values):
+    values = sorted(v for v in values if v is not None)
+    if len(values) < 4:
+        return None
+    q = statistics.quantiles(values, n=4)
+    return q[0], q[2]
+
+
 # --- the three programs ------------------------------------------------------
 
 class Kelm:
     name = "kelm"
-    ready_text = "RETURN"
 
     def __init__(self, exe):
         self.exe = os.path.abspath(exe)
 
-    def prepare(self, folder, columns=80, files=None):
+    def prepare(self, folder, columns=80, files=None, counting=False):
         write(folder, "CONFIG.MRT", df.config(columns))
-        for name, data in (files or {}).items():
+        files = {df.month_file_name(YEAR, MONTH): df.day_items(YEAR, MONTH, DAY, ITEMS)} if files is None else files
+        for name, data in files.items():
             write(folder, name, data)
 
-    def spawn(self, folder):
-        return Program([self.exe], folder, base_env(folder), ROWS, COLS)
+    def spawn(self, folder, wrapper=(), slow=1.0):
+        return Program(list(wrapper) + [self.exe], folder, base_env(folder), ROWS, COLS, slow)
+
+    def start_time(self, p):
+        """Its own time to the function menu: to the first screen, then from each
+        answer to a start-up prompt to the last byte of the next screen."""
+        if not p.wait_for("RETURN", limit=10):
+            return None
+        own = p.last_output - p.started
+        for answer, shown in (("\r", "MM/DD/YY"), (TODAY + "\r", "introduction"), ("\r", "Select Function")):
+            sent = p.send(answer)
+            if not p.wait_for(shown, limit=10) or p.last_output < sent:
+                return None
+            own += p.last_output - sent
+        return own
 
     def to_menu(self, p):
         p.send("\r")
@@ -100,389 +131,449 @@ class Kelm:
 
     def to_main_view(self, p):
         """The month calendar of today's month."""
-        if not self.to_menu(p):
-            return False
-        p.send(KEY["f1"])
-        if not p.wait_for("Select Month"):
-            return False
-        p.send("\r")
-        return p.wait_for("Select Day")
+        return self.to_menu(p) and self.open(p, KEY["f1"], "Select Month") and self.open(p, b"\r", "Select Day")
 
-    move_keys = (KEY["right"], KEY["left"])
+    def to_day_list(self, p):
+        return self.to_main_view(p) and self.open(p, b"\r", "Enter Option")
+
+    def to_notepad(self, p):
+        return self.to_menu(p) and self.open(p, KEY["f2"], "F5-InsLn")
+
+    def to_cards(self, p):
+        return self.to_menu(p) and self.open(p, KEY["f3"], "F5-Add")
+
+    def to_calculator(self, p):
+        return self.to_menu(p) and self.open(p, KEY["f4"], "Enter numbers")
+
+    @staticmethod
+    def open(p, key, shown):
+        p.send(key)
+        return p.wait_for(shown, limit=5)
+
+    main_keys = (KEY["right"], KEY["left"])
+    main_view = "month calendar Right/Left"
 
 
 class Peer:
     """A peer program: started by its name, its main view shows once output settles."""
 
-    def spawn(self, folder):
-        return Program([self.name], folder, base_env(folder), ROWS, COLS)
+    def spawn(self, folder, wrapper=(), slow=1.0):
+        return Program(list(wrapper) + [self.name], folder, base_env(folder), ROWS, COLS, slow)
+
+    def start_time(self, p):
+        if p.settle(0.3, 10) <= 0 or p.last_output is None:
+            return None
+        return p.last_output - p.started
 
     def to_main_view(self, p):
-        return p.settle(0.3, 10) >= 0
+        p.settle(0.3 * min(p.slow, 5.0), min(10 * p.slow, 30))
+        return p.total_bytes > 0
 
 
 class Calcurse(Peer):
     name = "calcurse"
-    ready_text = None
-    move_keys = (KEY["right"], KEY["left"])  # the calendar panel has the focus at start
+    main_keys = (KEY["right"], KEY["left"])  # the calendar panel has the focus at start
+    main_view = "calendar Right/Left"
 
-    def prepare(self, folder):
-        today = time.localtime()
-        lines = []
-        for d in range(4):
-            t = time.localtime(time.mktime(today) + 86400 * d)
-            day = time.strftime("%m/%d/%Y", t)
-            for h in (9, 14):
-                lines.append(f"{day} @ {h:02d}:00 -> {day} @ {h + 1:02d}:00 |Appointment {d}-{h}\n")
+    def prepare(self, folder, counting=False):
+        """Today's appointments, which its appointment panel lists. For counting
+        instructions the notify bar is off: it redraws its clock every second."""
+        if counting:
+            write(folder, ".config/calcurse/conf", b"appearance.notifybar=no\n")
+        day = time.strftime("%m/%d/%Y")
+        lines = [f"{day} @ {8 + i // 2:02d}:{30 * (i % 2):02d} -> {day} @ {9 + i // 2:02d}:00 |Appointment {i:02d}\n"
+                 for i in range(ITEMS)]
         write(folder, ".local/share/calcurse/apts", "".join(lines).encode())
 
 
 class Abook(Peer):
     name = "abook"
-    ready_text = None
-    move_keys = (KEY["down"], KEY["up"])
+    main_keys = (KEY["down"], KEY["up"])
+    main_view = "list Down/Up"
 
-    def prepare(self, folder):
+    def prepare(self, folder, counting=False):
         entries = ["[format]\nprogram=abook\nversion=0.6.1\n"]
-        for i in range(20):
+        for i in range(ITEMS):
             entries.append(f"\n[{i}]\nname=Person {i:02d}\nemail=person{i}@example.org\nphone=555-01{i:02d}\n")
         write(folder, ".abook/addressbook", "".join(entries).encode())
 
 
-# --- measurements -------------------------------------------------------------
-
-def start_up(prog, prepare=None):
-    """Time from start to a settled first screen, and VmRSS then."""
-    with Folder() as folder:
-        (prepare or prog.prepare)(folder)
-        p = prog.spawn(folder)
-        try:
-            if prog.ready_text:
-                ok = p.wait_for(prog.ready_text, limit=10, quiet=0.3)
-            else:
-                ok = p.settle(0.3, 10) > 0
-            if not ok or p.last_output is None:
-                return None, None, None
-            return p.last_output - p.started, p.rss_kb(), p.cpu_ns()
-        finally:
-            p.close()
+def launch(prog, reach, wrapper=(), slow=1.0, files=None, columns=80, counting=False):
+    """Starts prog in a fresh folder and brings it to a screen; returns
+    (program, folder) or (None, folder) when the screen did not show."""
+    folder = tempfile.mkdtemp(prefix="kelm-bench-")
+    if isinstance(prog, Kelm):
+        prog.prepare(folder, columns, files)
+    else:
+        prog.prepare(folder, counting)
+    p = prog.spawn(folder, wrapper, slow)
+    if not reach(p):
+        p.close()
+        return None, folder
+    return p, folder
 
 
-def key_figures(p, keys, count):
-    """Bytes, key-to-quiet latency and CPU for count keys, alternating keys."""
-    results = [p.key(keys[i % len(keys)]) for i in range(count)]
-    return (median([r[0] for r in results]), median([r[1] for r in results]), median([r[2] for r in results]))
+def finish(p, folder):
+    if p:
+        p.close()
+    shutil.rmtree(folder, ignore_errors=True)
 
 
-def idle(p, seconds):
-    """CPU nanoseconds and bytes while waiting for a key, kept clear of a
-    minute boundary so that a clock of minutes does not tick inside it."""
-    p.settle(0.2, 5)
-    now = time.localtime().tm_sec + time.time() % 1
-    if now + seconds > 59:
-        p.read_for(61 - now)
-        p.settle(0.2, 5)
-    cpu0 = p.cpu_ns()
-    count = p.read_for(seconds)
-    return p.cpu_ns() - cpu0, count
+# --- start-up ----------------------------------------------------------------------
 
-
-def peer_column(prog, args):
-    col = {}
-    starts = [start_up(prog) for _ in range(args.starts)]
-    col["start"] = median([s[0] for s in starts])
-    col["rss"] = median([s[1] for s in starts])
-    col["start_cpu"] = median([s[2] for s in starts])
+def start_once(prog):
     with Folder() as folder:
         prog.prepare(folder)
         p = prog.spawn(folder)
         try:
-            if prog.to_main_view(p):
-                col["move_bytes"], col["latency"], col["move_cpu"] = key_figures(p, prog.move_keys, args.keys)
-                col["idle_cpu80"], col["idle_bytes80"] = idle(p, args.idle)
+            own = prog.start_time(p)
+            return (own, p.cpu_ns(), p.rss_kb()) if own is not None else None
         finally:
             p.close()
-    return col
 
 
-def start_kelm(kelm, columns, files=None):
-    folder = tempfile.mkdtemp(prefix="kelm-bench-")
-    kelm.prepare(folder, columns, files)
-    return folder, kelm.spawn(folder)
+def start_rounds(programs, starts):
+    """One warm-up start each, then `starts` rounds with the order rotated every round."""
+    results = {prog.name: [] for prog in programs}
+    for rnd in range(starts + 1):
+        k = rnd % len(programs)
+        for prog in programs[k:] + programs[:k]:
+            r = start_once(prog)
+            if rnd and r:
+                results[prog.name].append(r)
+    return {name: {"start": [r[0] for r in rs], "start_cpu": [r[1] for r in rs], "rss": [r[2] for r in rs]}
+            for name, rs in results.items()}
 
 
-def kelm_column(kelm, args):
-    col = {}
-    starts = [start_up(kelm, lambda f: kelm.prepare(f, 80)) for _ in range(args.starts)]
-    col["start"] = median([s[0] for s in starts])
-    col["rss"] = median([s[1] for s in starts])
-    col["start_cpu"] = median([s[2] for s in starts])
+# --- bytes against the shortest update ------------------------------------------------
 
-    files = {df.month_file_name(YEAR, MONTH): df.day_items(YEAR, MONTH, DAY)}
-    folder, p = start_kelm(kelm, 80, files)
+def shortest(before, after, cursor, cursor_after, log):
+    """(length of the shortest update, whether it replays to `after`), or (None, False)."""
     try:
-        if kelm.to_main_view(p):
-            col["rss_main"] = p.rss_kb()
-            col["move_bytes"], col["latency"], col["move_cpu"] = key_figures(p, kelm.move_keys, args.keys)
-            col["idle_cpu80"], col["idle_bytes80"] = idle(p, args.idle)
-            p.send("\r")  # the day list of today
-            if p.wait_for("Enter Option", limit=3):
-                col["day_bytes"], col["day_latency"], _ = key_figures(p, (KEY["down"], KEY["up"]), args.keys)
-        p.send(KEY["f2"])
-        if p.wait_for("F5-InsLn", limit=3):
-            col["note_bytes"], col["note_latency"], _ = key_figures(p, [bytes([c]) for c in b"abcdefghijklmnopqrstuvwxyz"], min(args.keys, 30))
-        p.send(KEY["f4"])
-        if p.wait_for("Enter numbers", limit=3):
-            results = []
-            for i in range(min(args.keys, 20)):
+        plan, pen = limit.shortest_update(TERMINAL, before, after, cursor, cursor_after, None)
+    except limit.Unreachable:
+        return None, False
+    return len(plan), replays(log, pen, plan, after, cursor_after)
+
+
+def replays(log, pen, plan, after, cursor):
+    """Whether the plan, fed after the program's own bytes and the pen it
+    starts from, shows the program's next screen."""
+    s = Screen(ROWS, COLS)
+    try:
+        s.feed(bytes(log))
+        s.feed(TERMINAL.pen_change(s.pen(), pen) + plan)
+        return limit.same_screen(s.cells(), after) and s.cursor() == cursor
+    finally:
+        s.close()
+
+
+def measured_key(p, key):
+    """(bytes written, shortest bytes, replay matched, key to last byte, CPU ns) for one key."""
+    p.settle(0.05, 2)
+    before, cursor, mark = p.screen.cells(), p.screen.cursor(), len(p.screen.log)
+    n, latency, cpu = p.key(key)
+    size, ok = shortest(before, p.screen.cells(), cursor, p.screen.cursor(), p.screen.log[:mark])
+    return n, size, ok, latency, cpu
+
+
+def key_run(p, keys, count):
+    return [measured_key(p, keys[i % len(keys)]) for i in range(count)]
+
+
+def there_and_back(p, pair, count):
+    """count keys of a pair that undo each other, rounded up to an even number,
+    so that the program ends where it began."""
+    return key_run(p, pair, count + count % 2)
+
+
+def kelm_keys(kelm, count):
+    """The organiser's keys, each in its screen, in one run."""
+    out = {}
+    p, folder = launch(kelm, kelm.to_main_view)
+    try:
+        if not p:
+            return out
+        out["main"] = there_and_back(p, kelm.main_keys, count)
+        if Kelm.open(p, b"\r", "Enter Option"):
+            out["day"] = there_and_back(p, (KEY["down"], KEY["up"]), count)
+        if Kelm.open(p, KEY["f2"], "F5-InsLn"):
+            out["note"] = key_run(p, [bytes([c]) for c in b"abcdefghijklmnopqrstuvwxyz"], count)
+        if Kelm.open(p, KEY["f4"], "Enter numbers"):
+            out["digit"], out["plus"] = [], []
+            for i in range(count):
                 for digit in str(37 * i + 11):  # a different line each time, so every tape row changes
-                    p.key(digit.encode())
-                results.append(p.key(b"+"))
-            col["calc_bytes"] = median([r[0] for r in results])
-            col["calc_latency"] = median([r[1] for r in results])
+                    out["digit"].append(measured_key(p, digit.encode()))
+                out["plus"].append(measured_key(p, b"+"))
     finally:
-        p.close()
-        shutil.rmtree(folder, ignore_errors=True)
+        finish(p, folder)
+    return out
 
-    folder, p = start_kelm(kelm, 40)
+
+def peer_keys(prog, count):
+    p, folder = launch(prog, prog.to_main_view)
     try:
-        if kelm.to_main_view(p):
-            col["move_bytes40"], _, _ = key_figures(p, kelm.move_keys, min(args.keys, 10))
-            col["idle_cpu40"], col["idle_bytes40"] = idle(p, args.idle)
+        return {"main": there_and_back(p, prog.main_keys, count)} if p else {}
     finally:
-        p.close()
-        shutil.rmtree(folder, ignore_errors=True)
-    return col
+        finish(p, folder)
 
 
-# --- heaviest operations at capacity ---------------------------------------------
+# --- idle ---------------------------------------------------------------------------------
 
-def operation(kelm, files, steps):
-    """Runs steps (a function of the program that returns the CPU nanoseconds
-    of the measured keys, or None when the screen is not there) in one run of the organiser."""
-    folder, p = start_kelm(kelm, 80, files)
+def idle_minute(kelm, peers, seconds):
+    """Bytes, CPU and the shortest update over `seconds` in the main view, all
+    programs at once; kelm at 80 and at 40 columns."""
+    runs = [("kelm", kelm, 80)] + [(p.name, p, 80) for p in peers] + [("kelm40", kelm, 40)]
+    live = []
+    for name, prog, columns in runs:
+        p, folder = launch(prog, prog.to_main_view, columns=columns)
+        live.append((name, p, folder))
     try:
-        return steps(p, folder)
+        marks = {}
+        for name, p, _ in live:
+            if p:
+                p.settle(0.3, 5)
+                marks[name] = (p.cpu_ns(), p.total_bytes, p.screen.cells(), p.screen.cursor(), len(p.screen.log))
+        end = time.perf_counter() + seconds
+        while time.perf_counter() < end:
+            for _, p, _ in live:
+                if p:
+                    p.read_for(0.02)
+        out = {}
+        for name, p, _ in live:
+            if p and name in marks:
+                cpu0, bytes0, before, cursor, mark = marks[name]
+                size, _ = shortest(before, p.screen.cells(), cursor, p.screen.cursor(), p.screen.log[:mark])
+                out[name] = (p.cpu_ns() - cpu0, p.total_bytes - bytes0, size)
+        return out
     finally:
-        p.close()
-        shutil.rmtree(folder, ignore_errors=True)
+        for _, p, folder in live:
+            finish(p, folder)
 
 
-def printed_bytes(folder):
-    path = os.path.join(folder, "PRINTER.TXT")
-    return os.path.getsize(path) if os.path.exists(path) else 0
+# --- the table ----------------------------------------------------------------------------
+
+def fmt_ms(seconds):
+    return "n/a" if seconds is None else f"{seconds * 1000:.2f}"
 
 
-def report_steps(kelm):
-    def steps(p, folder):
-        if not kelm.to_main_view(p):
-            return None
-        p.key(KEY["f8"])
-        if not p.shows("Appts/Obligs/Both"):
-            return None
-        for answer in (b"X", b"X", b"X", b"X", b"\r", b"\r"):
-            p.key(answer)
-        if not p.shows("PRINT List"):
-            return None
-        n, _, cpu = p.key(b"Y", quiet=0.3)
-        return cpu, f"{printed_bytes(folder)} bytes printed", n
-    return steps
+def fmt_spread_ms(values):
+    m, q = median(values), quartiles(values)
+    if m is None:
+        return "n/a"
+    return f"{m * 1000:.2f} ms" + (f" ({q[0] * 1000:.2f}–{q[1] * 1000:.2f})" if q else "")
 
 
-def expand_steps(kelm):
-    def steps(p, folder):
-        if not kelm.to_main_view(p):
-            return None
-        p.send(b"\x1b")  # back to the month selection
-        if not p.wait_for("Select Month"):
-            return None
-        n, _, cpu = p.key(b"\r", quiet=0.3)  # the same month again: compact and expand
-        return (cpu, "", n) if p.shows("Select Day") else None
-    return steps
+def fmt_cpu_ms(values):
+    m, q = median(values), quartiles(values)
+    if m is None:
+        return "n/a"
+    return f"{m / 1e6:.2f} ms" + (f" ({q[0] / 1e6:.2f}–{q[1] / 1e6:.2f})" if q else "")
 
 
-def notepad_steps(kelm, mode):
-    def steps(p, folder):
-        if not kelm.to_menu(p):
-            return None
-        p.send(KEY["f2"])
-        if not p.wait_for("F5-InsLn", limit=3):
-            return None
-        if mode == "page":
-            runs = [p.key(KEY["pgdn"]) for _ in range(40)]
-            cpus = [r[2] for r in runs]
-            return (max(cpus), f"slowest of 40 PgDn; first 5 {fmt_us(median(cpus[:5]))}, last 5 {fmt_us(median(cpus[-5:]))}",
-                    median([r[0] for r in runs]))
-        if mode == "end":
-            n, _, cpu = p.key(KEY["end"])
-            return cpu, "", n
-        p.key(KEY["f8"])
-        p.key(b"F")
-        if not p.shows("Expanded"):
-            return None
-        n, _, cpu = p.key(b"N" if mode == "plain" else b"Y", quiet=0.3)
-        return cpu, f"{printed_bytes(folder)} bytes printed", n
-    return steps
+def fmt_mb(values):
+    m = median(values)
+    return "n/a" if m is None else f"{m / 1024:.1f} MB"
 
 
-def rolodisk_steps(kelm):
-    def steps(p, folder):
-        if not kelm.to_menu(p):
-            return None
-        p.send(KEY["f3"])
-        if not p.wait_for("F5-Add", limit=3):
-            return None
-        runs = [p.key(k) for k in (b"Z", b"Y", b"z", b"A", b"y", b"M", b"m", b"Z")]
-        cpus = [r[2] for r in runs]
-        return max(cpus), f"slowest of 8 letter searches, median {fmt_us(median(cpus))}", median([r[0] for r in runs])
-    return steps
+def fmt_count(n):
+    if n is None:
+        return "n/a"
+    for unit, size in (("G", 1e9), ("M", 1e6), ("k", 1e3)):
+        if abs(n) >= size:
+            return f"{n / size:.{1 if abs(n) < 10 * size else 0}f}{unit}"
+    return f"{n:.0f}"
 
 
-def heavy_operations(kelm):
-    month = df.month_file_name(YEAR, MONTH)
-    notepad, lines = df.full_notepad()
-    cards, count = df.full_card_store()
-    table = [
-        ("month book sorted and printed in a report", "300 records",
-         {month: df.full_month(YEAR, MONTH, 31)}, report_steps(kelm)),
-        ("perpetual items expanded into the month", "50 daily items, 250 instances",
-         {"PERPETS.MRT": df.daily_perpetuals(YEAR, MONTH, 27)}, expand_steps(kelm)),
-        ("notepad paged (PgDn)", f"{lines} lines, {len(notepad) - 2} bytes",
-         {"NOTES.NP": notepad}, notepad_steps(kelm, "page")),
-        ("notepad End key", f"{lines} lines", {"NOTES.NP": notepad}, notepad_steps(kelm, "end")),
-        ("notepad listed, line for line", f"{lines} lines", {"NOTES.NP": notepad}, notepad_steps(kelm, "plain")),
-        ("notepad listed, expanded print", f"{lines} lines", {"NOTES.NP": notepad}, notepad_steps(kelm, "expanded")),
-        ("card store searched by letter", f"{count} cards, {len(cards) - 2} bytes",
-         {"ROLODISK.MRT": cards}, rolodisk_steps(kelm)),
-    ]
+def bytes_cell(results):
+    """Bytes written / shortest = ratio: the median bytes, the shortest's range
+    over the keys, and the median of each key's ratio."""
+    if not results:
+        return "n/a"
+    sent = median([r[0] for r in results])
+    limits = [r[1] for r in results if r[1]]
+    ratios = [r[0] / r[1] for r in results if r[1]]
+    lo, hi = (min(limits), max(limits)) if limits else (None, None)
+    shortest = "n/a" if lo is None else (f"{lo}" if lo == hi else f"{lo}–{hi}")
+    return f"{sent:.0f} / {shortest} = {median(ratios):.2f}" if ratios else f"{sent:.0f} / n/a"
+
+
+def replay_total(keys):
+    runs = [r for results in keys.values() for rs in results.values() for r in rs]
+    return sum(1 for r in runs if r[2]), len(runs)
+
+
+def table_rows(names, starts, keys, idle, idle_s, syscalls, instr, growth, extra):
     rows = []
-    for name, size, files, steps in table:
-        full = operation(kelm, files, steps)
-        empty = operation(kelm, {}, steps)
-        rows.append((name, size, full, empty))
+
+    def row(label, cells, target=""):
+        rows.append([label] + [cells.get(n, "—") for n in names] + [target])
+
+    row("start to the first usable screen, own time, median (quartiles)",
+        {n: fmt_spread_ms(starts[n]["start"]) for n in starts}, "≤ abook")
+    row("  CPU to get there (schedstat)", {n: fmt_cpu_ms(starts[n]["start_cpu"]) for n in starts})
+    row("  resident memory then (VmRSS)", {n: fmt_mb(starts[n]["rss"]) for n in starts})
+    row("bytes per main-view cursor key / shortest = ratio",
+        {n: bytes_cell(keys[n].get("main")) for n in keys}, "≤ 1.15, below each peer")
+    row("  which key", {n: extra[n] for n in names})
+    for kind, label in (("day", "day list Down/Up"), ("note", "Note Pad, one typed character"),
+                        ("plus", "calculator entry ending in \"+\" (tape line)"), ("digit", "calculator digit")):
+        row(f"  kelm {label}", {"kelm": bytes_cell(keys.get("kelm", {}).get(kind))}, "≤ 1.15")
+    row("key to its last byte, main-view cursor, median",
+        {n: fmt_ms(median([r[3] for r in keys[n].get("main", [])])) + " ms" for n in keys})
+    row("CPU per main-view cursor key (schedstat), median",
+        {n: f"{median([r[4] for r in keys[n].get('main', [])]) / 1e6:.3f} ms" for n in keys if keys[n].get("main")})
+    row("system calls per cursor key (strace), median",
+        {n: f"{v[0]} ({v[1]})" if v else "n/a" for n, v in syscalls.items()}, "≤ 4")
+    row("instructions per cursor key (callgrind)", {n: fmt_count(v) for n, v in instr.items()}, "≤ 43k (130k / 3)")
+    span = "a minute" if idle_s == 60 else f"{idle_s:g} s"
+    for name, label in (("kelm", f"idle for {span}, clock included: bytes / shortest, CPU"),
+                        ("kelm40", "  kelm at 40 columns")):
+        cells = {n: idle_cell(idle.get(n)) for n in names if n != "kelm"} if name == "kelm" else {}
+        cells["kelm"] = idle_cell(idle.get(name))
+        row(label, cells, "only the clock's cells")
+    for label, sizes, cell in growth:
+        row(f"growth: {label}, instructions at {sizes}", {"kelm": cell}, "exponent ≤ 1")
     return rows
 
 
-# --- the table -------------------------------------------------------------------
-
-def fmt_ms(seconds):
-    return "n/a" if seconds is None else f"{seconds * 1000:.2f} ms"
-
-
-def fmt_us(ns):
-    return "n/a" if ns is None else (f"{ns / 1e6:.2f} ms" if ns >= 1e6 else f"{ns / 1e3:.0f} µs")
+def idle_cell(figures):
+    if not figures:
+        return "n/a"
+    cpu, sent, shortest = figures
+    return f"{sent} / {shortest} B, {cpu / 1e6:.3f} ms"
 
 
-def fmt_cpu(ns):
-    return "n/a" if ns is None else f"{ns / 1e6:.3f} ms"
-
-
-def fmt_mb(kb):
-    return "n/a" if kb is None else f"{kb / 1024:.1f} MB"
-
-
-def fmt_n(n):
-    return "n/a" if n is None else f"{n:.0f}"
-
-
-ROWS_MAIN = [
-    ("start to a settled first screen", "start", fmt_ms, "≤ best"),
-    ("  CPU used to get there (schedstat)", "start_cpu", fmt_cpu, ""),
-    ("resident memory after start (VmRSS)", "rss", fmt_mb, "≤ best"),
-    ("  kelm in the month calendar", "rss_main", fmt_mb, ""),
-    ("bytes for one cursor-move key, main view", "move_bytes", fmt_n, "< best / 3"),
-    ("  kelm at 40 columns", "move_bytes40", fmt_n, "< best / 3"),
-    ("  kelm day-list cursor (Down/Up)", "day_bytes", fmt_n, "only changed cells"),
-    ("  kelm Note Pad, one typed character", "note_bytes", fmt_n, "only changed cells"),
-    ("  kelm calculator entry adding a tape line", "calc_bytes", fmt_n, "only changed cells"),
-    ("key to output going quiet, median", "latency", fmt_ms, "≤ best"),
-    ("  kelm day list / Note Pad / calculator", None, None, "≤ best"),
-    ("CPU for one cursor-move key, median", "move_cpu", fmt_cpu, ""),
-    ("CPU while waiting 10 s for a key, 80 columns", "idle_cpu80", fmt_cpu, "none"),
-    ("CPU while waiting 10 s for a key, 40 columns", "idle_cpu40", fmt_cpu, "none"),
-    ("bytes written while idle 10 s, 80 columns", "idle_bytes80", fmt_n, "0 (clock: once a minute)"),
-    ("bytes written while idle 10 s, 40 columns", "idle_bytes40", fmt_n, "0"),
-]
-
-
-def best(cols, key, names):
-    values = [cols[n].get(key) for n in names if cols[n].get(key) is not None]
-    return min(values) if values else None
-
-
-def print_table(cols, names, out):
+def print_table(rows, names, out):
     header = ["measure"] + names + ["target for kelm"]
-    lines = []
-    for label, key, fmt, target in ROWS_MAIN:
-        if key is None:
-            k = cols.get("kelm", {})
-            cell = " / ".join(fmt_ms(k.get(x)) for x in ("day_latency", "note_latency", "calc_latency"))
-            row = [label] + [cell if n == "kelm" else "—" for n in names] + [target]
-        else:
-            row = [label] + [fmt(cols[n].get(key)) if (key in cols[n] or n == "kelm") else "—" for n in names] + [target]
-        lines.append(row)
-    widths = [max(len(r[i]) for r in [header] + lines) for i in range(len(header))]
+    widths = [max(len(r[i]) for r in [header] + rows) for i in range(len(header))]
+
     def emit(r):
         out.write("| " + " | ".join(c.ljust(w) for c, w in zip(r, widths)) + " |\n")
     emit(header)
     out.write("|" + "|".join("-" * (w + 2) for w in widths) + "|\n")
-    for r in lines:
-        emit(r)
-    peers = [n for n in names if n != "kelm"]
-    if "kelm" in cols and peers:
-        out.write("\nkelm against the best peer:")
-        for key, label in (("start", "start"), ("rss", "memory"), ("move_bytes", "move bytes"), ("latency", "latency")):
-            b, k = best(cols, key, peers), cols["kelm"].get(key)
-            if b and k is not None:
-                out.write(f" {label} {k / b:.2f}x;")
-        out.write("\n")
-
-
-def print_heavy(rows, out):
-    header = ["operation: kelm's CPU for the key (schedstat)", "data", "full", "empty", "full − empty",
-              "bytes to the terminal, full / empty", "note"]
-    lines = []
-    for name, size, full, empty in rows:
-        diff = fmt_us(full[0] - empty[0]) if full and empty and full[0] >= empty[0] else ("≤ 0" if full and empty else "n/a")
-        nbytes = f"{fmt_n(full[2]) if full else 'n/a'} / {fmt_n(empty[2]) if empty else 'n/a'}"
-        lines.append([name, size, fmt_us(full[0]) if full else "n/a", fmt_us(empty[0]) if empty else "n/a", diff,
-                      nbytes, full[1] if full else ""])
-    widths = [max(len(r[i]) for r in [header] + lines) for i in range(len(header))]
-    def emit(r):
-        out.write("| " + " | ".join(c.ljust(w) for c, w in zip(r, widths)) + " |\n")
-    emit(header)
-    out.write("|" + "|".join("-" * (w + 2) for w in widths) + "|\n")
-    for r in lines:
+    for r in rows:
         emit(r)
 
+
+# --- growth with the data -------------------------------------------------------------------
+
+def exponent(sizes, costs):
+    """The slope of log cost against log size, least squares."""
+    pts = [(math.log(s), math.log(c)) for s, c in zip(sizes, costs) if s > 0 and c and c > 0]
+    if len(pts) < 2:
+        return None
+    mx, my = statistics.fmean(p[0] for p in pts), statistics.fmean(p[1] for p in pts)
+    den = sum((x - mx) ** 2 for x, _ in pts)
+    return sum((x - mx) * (y - my) for x, y in pts) / den if den else None
+
+
+def growth_operations(kelm):
+    """(label, unit, reach, keys, [(size, files)]); a size of 0 is the empty file."""
+    month = df.month_file_name(YEAR, MONTH)
+    report = [KEY["f8"], b"X", b"X", b"X", b"X", b"\r", b"\r"]
+    fractions = (0.25, 0.5, 1.0)
+    notepads = [(df.full_notepad(fraction=f)[1], {"NOTES.NP": df.full_notepad(fraction=f)[0]}) for f in fractions]
+    cards = [(df.full_card_store(fraction=f)[1], {"ROLODISK.MRT": df.full_card_store(fraction=f)[0]}) for f in fractions]
+    tapes = [(int(df.TAPE_KEPT * f), {"CALC.MRT": df.tape(int(df.TAPE_KEPT * f))}) for f in fractions]
+    return [
+        ("month book sorted and printed (report)", "records", lambda p: kelm.to_main_view(p) and keys_in(p, report),
+         [b"Y"], [(0, {})] + [(n, {month: df.full_month(YEAR, MONTH, 31, n)}) for n in (100, 200, 300)]),
+        ("perpetual items expanded into the month", "daily items",
+         lambda p: kelm.to_main_view(p) and Kelm.open(p, b"\x1b", "Select Month"), [b"\r"],
+         [(0, {})] + [(n, {"PERPETS.MRT": df.daily_perpetuals(YEAR, MONTH, 27, n)}) for n in (12, 25, 50)]),
+        ("notepad End key", "lines", kelm.to_notepad, [KEY["end"]], [(0, {})] + notepads),
+        ("notepad character typed at the top", "lines", kelm.to_notepad, [b"x"], [(0, {})] + notepads),
+        ("card store searched for a missing letter", "cards", kelm.to_cards, [b"Z"], [(0, {})] + cards),
+        ("calculator entry added to the tape", "tape bytes", lambda p: kelm.to_calculator(p) and keys_in(p, [b"1", b"2"]),
+         [b"+"], [(0, {})] + tapes),
+    ]
+
+
+def keys_in(p, keys):
+    for k in keys:
+        p.key(k)
+        p.wait_idle()
+    return True
+
+
+def growth_figure(sizes, data_part, costs):
+    """The exponent, or "flat" where the data adds under 5 % to the cost at the largest size."""
+    if None in data_part or None in costs:
+        return "n/a"
+    if data_part[-1] < 0.05 * costs[-1]:
+        return "flat"
+    k = exponent(sizes, data_part)
+    return "n/a" if k is None else f"{k:.2f}"
+
+
+def growth_cells(results, operations):
+    """Rows of (label, sizes, "exponent (instructions at each size)") from the measured costs."""
+    cells = []
+    for label, unit, _, _, sizes in operations:
+        costs = [results.get((label, s)) for s, _ in sizes]
+        empty, full = costs[0], costs[1:]
+        ns = [s for s, _ in sizes[1:]]
+        data_part = [c - empty if c is not None and empty is not None else None for c in full]
+        shown = " / ".join(fmt_count(c) for c in full)
+        cells.append((label, "/".join(str(n) for n in ns) + " " + unit,
+                      f"{growth_figure(ns, data_part, full)} ({shown}; empty {fmt_count(empty)})"))
+    return cells
+
+
+# --- main -----------------------------------------------------------------------------------------
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--kelm", required=True, help="the organiser's executable")
-    ap.add_argument("--keys", type=int, default=30, help="keys per latency and bytes figure")
-    ap.add_argument("--starts", type=int, default=9, help="starts per start-up figure")
-    ap.add_argument("--idle", type=float, default=10.0, help="seconds of each idle wait")
-    ap.add_argument("--only", action="append", help="kelm, calcurse or abook (repeatable)")
-    ap.add_argument("--no-heavy", action="store_true", help="skip the operations at capacity")
+    ap.add_argument("--quick", action="store_true", help="few starts and keys, a short idle wait, no growth")
+    ap.add_argument("--starts", type=int, help="starts of each program after the warm-up (21)")
+    ap.add_argument("--keys", type=int, help="keys per bytes figure (16)")
+    ap.add_argument("--idle", type=float, help="seconds of the idle wait (60)")
+    ap.add_argument("--jobs", type=int, default=4, help="programs under strace or valgrind at once (4)")
+    ap.add_argument("--no-growth", action="store_true", help="skip the growth of the operations with their data")
     args = ap.parse_args()
+    starts = args.starts or (5 if args.quick else 21)
+    nkeys = args.keys or (4 if args.quick else 16)
+    idle_s = args.idle or (10.0 if args.quick else 60.0)
+    began = time.perf_counter()
 
-    kelm = Kelm(os.path.abspath(args.kelm))
-    programs = [kelm, Calcurse(), Abook()]
-    names = [p.name for p in programs if not args.only or p.name in args.only]
-    cols = {}
-    for prog in programs:
-        if prog.name not in names:
-            continue
-        if prog.name != "kelm" and not shutil.which(prog.name):
-            names.remove(prog.name)
-            continue
-        print(f"measuring {prog.name} ...", file=sys.stderr)
-        cols[prog.name] = kelm_column(kelm, args) if prog is kelm else peer_column(prog, args)
-    print_table(cols, names, sys.stdout)
-    if "kelm" in names and not args.no_heavy:
-        print("measuring the operations at capacity ...", file=sys.stderr)
-        print()
-        print_heavy(heavy_operations(kelm), sys.stdout)
+    kelm = Kelm(args.kelm)
+    peers = [p for p in (Calcurse(), Abook()) if shutil.which(p.name)]
+    programs = [kelm] + peers
+    names = [p.name for p in programs]
+
+    print("start-up, rotated rounds ...", file=sys.stderr)
+    starts_fig = start_rounds(programs, starts)
+    print("bytes per key ...", file=sys.stderr)
+    keys = {"kelm": kelm_keys(kelm, nkeys)}
+    for prog in peers:
+        keys[prog.name] = peer_keys(prog, nkeys)
+
+    print("idle, system calls, instructions, growth ...", file=sys.stderr)
+    operations = [] if (args.quick or args.no_growth) else growth_operations(kelm)
+    with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
+        idle_job = pool.submit(idle_minute, kelm, peers, idle_s)
+        syscall_jobs = {p.name: pool.submit(counters.syscalls_per_key, p, launch, finish, 2 if args.quick else 8)
+                        for p in programs}
+        instr_jobs = {p.name: pool.submit(counters.instructions_per_key, p, launch, finish, 3 if args.quick else 8)
+                      for p in programs}
+        growth_jobs = {(label, size): pool.submit(counters.operation_instructions, kelm, launch, finish,
+                                                  reach, op_keys, files)
+                       for label, _, reach, op_keys, sizes in operations for size, files in sizes}
+        idle = idle_job.result()
+        syscalls = {n: j.result() for n, j in syscall_jobs.items()}
+        instr = {n: j.result() for n, j in instr_jobs.items()}
+        growth = growth_cells({k: j.result() for k, j in growth_jobs.items()}, operations)
+
+    extra = {p.name: p.main_view for p in programs}
+    rows = table_rows(names, starts_fig, keys, idle, idle_s, syscalls, instr, growth, extra)
+    ok, total = replay_total(keys)
+    elapsed = time.perf_counter() - began
+    print(f"Run on {datetime.date.today().isoformat()} ({'quick, ' if args.quick else ''}{elapsed:.0f} s; "
+          f"{starts} starts each after a warm-up, {nkeys} keys per figure; "
+          f"shortest updates replayed: {ok} of {total} matched):\n")
+    print_table(rows, names, sys.stdout)
 
 
 if __name__ == "__main__":

@@ -72,12 +72,12 @@ def daily_perpetuals(year, month, first_day, count=50):
                          for i in range(count)])
 
 
-def full_notepad(capacity=NOTEPAD_CAPACITY, spare=500):
-    """Lines of 40 characters up to `spare` bytes below the capacity, the end
-    string and the two bytes that follow it."""
+def full_notepad(capacity=NOTEPAD_CAPACITY, spare=500, fraction=1.0):
+    """Lines of 40 characters filling `fraction` of the capacity less `spare`
+    bytes, the end string and the two bytes that follow it."""
     words = "alpha beta gamma delta epsilon zeta eta theta iota kappa lambda mu".split()
     lines, used, i = [], 1, 0
-    while used + 41 <= capacity - spare:
+    while used + 41 <= (capacity - spare) * fraction:
         line = ""
         while True:
             w = words[(i * 7 + len(line)) % len(words)]
@@ -91,9 +91,10 @@ def full_notepad(capacity=NOTEPAD_CAPACITY, spare=500):
     return b"".join(lines) + b"\0" + b"\0\0", len(lines)
 
 
-def full_card_store(capacity=CARD_CAPACITY, spare=400, seed=2):
+def full_card_store(capacity=CARD_CAPACITY, spare=400, seed=2, fraction=1.0):
     """Cards in ascending order with names from A to Y (none with Z, so that a
-    search for Z walks the whole store)."""
+    search for Z walks the whole store), filling `fraction` of the capacity
+    less `spare` bytes."""
     rng = random.Random(seed)
     letters = "ABCDEFGHIJKLMNOPQRSTUVWXY"
     syllables = ["an", "ber", "cor", "dal", "en", "fis", "gor", "han", "ing", "jo", "kel", "lin", "mor", "ne"]
@@ -105,9 +106,26 @@ def full_card_store(capacity=CARD_CAPACITY, spare=400, seed=2):
                   f"({rng.randrange(100, 999)}) {rng.randrange(100, 999)}-{rng.randrange(1000, 9999)}",
                   "Friend of the family", ""]
         text = "\n".join(f.rstrip() for f in fields).encode("ascii")
-        if used + len(text) + 1 > capacity - spare:
+        if used + len(text) + 1 > (capacity - spare) * fraction:
             break
         cards.append(text)
         used += len(text) + 1
     cards.sort(key=lambda t: [b - 256 if b > 127 else b for b in t] + [0])
     return b"".join(t + b"\0" for t in cards) + b"\0" + b"\0\0", len(cards)
+
+
+TAPE_KEPT = 976  # the most a tape holds before a line is added
+
+
+def tape(used):
+    """A calculator tape of entry lines, newest first, using up to `used`
+    bytes; the end mark and the byte after it."""
+    lines, size, i = [], 0, 0
+    while True:
+        line = f"{100 + i * 7}+".encode("ascii") + b"\0"
+        if size + len(line) > used:
+            break
+        lines.append(line)
+        size += len(line)
+        i += 1
+    return b"".join(lines) + bytes([26, 0])

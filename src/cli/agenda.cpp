@@ -14,8 +14,8 @@ std::string without_trailing_blanks(std::string line) {
 
 // The day list of one day; the month gets the day's items back afterwards.
 std::string day_text(accountant::MonthBook& month, accountant::BookNotices& notices, const calendar::ViewedDate& day,
-                     calendar::PackedDate today) {
-    std::string text = accountant::day_title(day) + "\n";
+                     calendar::PackedDate today, calendar::DateOrder order) {
+    std::string text = accountant::day_title(day, order) + "\n";
     month.take_out_day(calendar::pack_viewed_date(day), today, notices);
     month.sort_day();
     if (month.day().count() > 0) text += without_trailing_blanks(std::string(accountant::kDayListHeadings)) + "\n";
@@ -35,12 +35,13 @@ void step_one_day(calendar::ViewedDate& d) {
 
 }  // namespace
 
-std::string agenda_text(BookView& book, calendar::ViewedDate first, int days, calendar::PackedDate today) {
+std::string agenda_text(BookView& book, calendar::ViewedDate first, int days, calendar::PackedDate today,
+                        calendar::DateOrder order) {
     std::string text;
     calendar::ViewedDate day = first;
     for (int n = 0; n < days && calendar::is_supported_date(day); ++n, step_one_day(day)) {
         if (n > 0) text += "\n";
-        text += day_text(book.month(day.year, day.month), book.notices(), day, today);
+        text += day_text(book.month(day.year, day.month), book.notices(), day, today, order);
     }
     return text;
 }

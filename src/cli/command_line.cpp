@@ -15,6 +15,7 @@
 #include "interchange/ical.h"
 #include "interchange/vcard.h"
 #include "platform/terminal.h"
+#include "settings/settings.h"
 #include "tools/config_file.h"
 
 #ifndef KELM_VERSION
@@ -112,8 +113,11 @@ std::string read_input(const std::string& name) {
 int run_agenda(const Arguments& a, std::ostream& out) {
     const calendar::ViewedDate now = today();
     const calendar::ViewedDate first = a.date.empty() ? now : *date_of(a.date);
-    BookView book(choose_data_folder(a.data, Environment::of_process()));
-    out << agenda_text(book, first, a.days, calendar::pack_viewed_date(now));
+    const fs::path data = choose_data_folder(a.data, Environment::of_process());
+    BookView book(data);
+    // The day titles in the date order of the folder's settings, as the organiser shows them.
+    const calendar::DateOrder order = settings::read_settings(data).settings.dates;
+    out << agenda_text(book, first, a.days, calendar::pack_viewed_date(now), order);
     return 0;
 }
 

@@ -77,6 +77,15 @@ TEST_F(CommandLine, DataFolderNamedBeforeTheCommand) {
     EXPECT_TRUE(untouched());
 }
 
+TEST_F(CommandLine, AgendaShowsTheDaysInTheSettingsDateOrder) {
+    TempFolder data;
+    data.write_file("MAR85.MON", march_file());
+    data.write_file("kelm.toml", "dates = \"dmy\"\n");
+    const KelmRun r = run("-D '" + data.path().string() + "' agenda --date 3/15/85");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Friday, 15 March 1985"), std::string::npos) << r.out;
+}
+
 TEST_F(CommandLine, WithoutDTheCurrentFolderWhenItHoldsKelmFilesElseTheUsersDataFolder) {
     // A file of any case marks the current folder as Kelm's.
     cwd.write_file("mar85.mon", march_file());

@@ -62,10 +62,15 @@ public:
     // Raised by every change; the terminal redraws only when it moved.
     std::uint64_t version() const { return m_version; }
 
+    // The rows of a page whose cells may have changed since the last call, one
+    // bit a row (bit 0 the top row); the terminal compares only those.
+    std::uint32_t take_changed_rows(int page);
+
 private:
     static int clamp_page(int page) { return page == 1 ? 1 : 0; }
     bool inside(Position pos) const;
     void scroll_page_up(int page, std::uint8_t attr);
+    void mark_rows(int page, int first, int last);
 
     using Page = std::array<Cell, kRows * kMaxColumns>;
     std::array<Page, kPages> m_pages{};
@@ -74,6 +79,7 @@ private:
     int m_shown = 0;
     int m_bells = 0;
     std::uint64_t m_version = 0;
+    std::array<std::uint32_t, kPages> m_changed_rows{};
 };
 
 }  // namespace kelm::platform

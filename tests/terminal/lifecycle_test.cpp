@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <map>
 #include <ostream>
 #include <string>
@@ -22,7 +23,8 @@ namespace {
 struct WayOut {
     const char* name;
     const char* term;
-    const char* bytes;  // sent at the function menu; empty: SIGTERM
+    const char* bytes;  // sent at the function menu; empty: the signal
+    int sig;
     int status;
 };
 
@@ -39,8 +41,8 @@ std::string readable_bytes(std::string_view bytes) {
 }
 
 void PrintTo(const WayOut& w, std::ostream* out) {
-    *out << w.name << " on " << w.term << ": " << (*w.bytes ? readable_bytes(w.bytes) : "SIGTERM") << ", exit "
-         << w.status;
+    *out << w.name << " on " << w.term << ": " << (*w.bytes ? readable_bytes(w.bytes) : strsignal(w.sig))
+         << ", exit " << w.status;
 }
 
 class LeavingTheTerminal : public ::testing::TestWithParam<WayOut> {};
@@ -54,7 +56,7 @@ TEST_P(LeavingTheTerminal, LeavesItClean) {
     PtyHarness t(o);
     ASSERT_TRUE(t.start_at_menu()) << t.dump();
     if (*w.bytes) t.send(w.bytes);
-    else t.signal(SIGTERM);
+    else t.signal(w.sig);
     ASSERT_EQ(t.wait_exit(), w.status) << t.dump();
     EXPECT_FALSE(t.alt_screen());
     EXPECT_TRUE(t.cursor_visible());
@@ -75,11 +77,21 @@ TEST_P(LeavingTheTerminal, LeavesItClean) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WaysOut, LeavingTheTerminal,
-                         ::testing::Values(WayOut{"EscXterm", "xterm-256color", "\033", 0},
-                                           WayOut{"EscScreen", "screen-256color", "\033", 0},
-                                           WayOut{"EscLinux", "linux", "\033", 0},
-                                           WayOut{"CtrlC", "xterm-256color", "\003", 1},
-                                           WayOut{"Terminate", "xterm-256color", "", 0}),
+                         ::testing::Values(WayOut{"EscXterm", "xterm-256color", "\033", 0, 0},
+                                           WayOut{"EscScreen", "screen-256color", "\033", 0, 0},
+                                           WayOut{"EscLinux", "linux", "\033", 0, 0},
+                                           WayOut{"CtrlC", "xterm-256color", "\003", 0, 0},
+                                           WayOut{"CtrlCLinux", "linux", "\003", 0, 0},
+                                           // The signals that stop the organiser save and end normally;
+                                           // the others end it by the signal, unsaved.
+                                           WayOut{"Terminate", "xterm-256color", "", SIGTERM, 0},
+                                           WayOut{"Interrupt", "xterm-256color", "", SIGINT, 0},
+                                           WayOut{"Quit", "screen-256color", "", SIGQUIT, 0},
+                                           WayOut{"User1", "xterm-256color", "", SIGUSR1, 128 + SIGUSR1},
+                                           WayOut{"User2", "linux", "", SIGUSR2, 128 + SIGUSR2},
+                                           WayOut{"Alarm", "xterm-256color", "", SIGALRM, 128 + SIGALRM},
+                                           WayOut{"CpuLimit", "screen-256color", "", SIGXCPU, 128 + SIGXCPU},
+                                           WayOut{"Profiling", "xterm-256color", "", SIGVTALRM, 128 + SIGVTALRM}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A disk that fills during the exit sequence: the stop message, a key, and the
@@ -121,8 +133,8 @@ void expect_empty_data_files(const PtyHarness& t) {
     }
 }
 
-TEST(TerminalSignals, HangupAndTerminateSaveTheDataFilesAndEndNormally) {
-    for (int sig : {SIGTERM, SIGHUP}) {
+TEST(TerminalSignals, StopSignalsSaveTheDataFilesAndEndNormally) {
+    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
         SCOPED_TRACE(sig);
         PtyHarness t;
         ASSERT_TRUE(t.start_at_menu()) << t.dump();

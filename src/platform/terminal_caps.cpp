@@ -1,0 +1,148 @@
+// Kept apart from the rest of the terminal because <term.h> defines macros
+// with common names (columns, lines, bell ...).
+#include "platform/terminal_caps.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string_view>
+
+#include <ncursesw/curses.h>
+#include <ncursesw/term.h>
+
+#include "platform/keys.h"
+
+namespace kelm::platform {
+
+namespace {
+
+// A capability's string without its padding ($<5>), which no terminal of
+// today needs; empty where the description has none.
+std::string without_padding(const char* value) {
+    if (!value || value == reinterpret_cast<const char*>(-1)) return {};
+    std::string out;
+    for (std::string_view s(value); !s.empty();) {
+        if (s.starts_with("$<")) {
+            const std::size_t end = s.find('>');
+            if (end != std::string_view::npos) {
+                s.remove_prefix(end + 1);
+                continue;
+            }
+        }
+        out += s.front();
+        s.remove_prefix(1);
+    }
+    return out;
+}
+
+std::string string_cap(const char* name) { return without_padding(tigetstr(name)); }
+
+// A parametrised capability as a function of its arguments; empty where the
+// description has none. The format is kept, and expanded on each use.
+template <typename... Args>
+std::function<std::string(Args...)> parametrised(const char* name) {
+    const std::string format = string_cap(name);
+    if (format.empty()) return {};
+    return [format](Args... args) { return without_padding(tiparm(format.c_str(), args...)); };
+}
+
+// ANSI colour order to the older setf/setb order (blue and red swapped).
+int adapter_order(int ansi) { return (ansi & 10) | ((ansi & 1) << 2) | ((ansi & 4) >> 2); }
+
+std::function<std::string(int)> colour_cap(const char* ansi_name, const char* adapter_name) {
+    if (auto ansi = parametrised<int>(ansi_name)) return ansi;
+    if (auto adapter = parametrised<int>(adapter_name))
+        return [adapter](int colour) { return adapter(adapter_order(colour)); };
+    return {};
+}
+
+struct NamedKey {
+    const char* capability;
+    int code;
+};
+
+// clang-format off
+constexpr NamedKey kNamedKeys[] = {
+    {"kf1", key::kF1}, {"kf2", key::kF2}, {"kf3", key::kF3}, {"kf4", key::kF4}, {"kf5", key::kF5},
+    {"kf6", key::kF6}, {"kf7", key::kF7}, {"kf8", key::kF8}, {"kf9", key::kF9}, {"kf10", key::kF10},
+    {"khome", key::kHome}, {"ka1", key::kHome}, {"kcuu1", key::kUp}, {"kpp", key::kPgUp}, {"ka3", key::kPgUp},
+    {"kcub1", key::kLeft}, {"kcuf1", key::kRight}, {"kend", key::kEnd}, {"kc1", key::kEnd},
+    {"kcud1", key::kDown}, {"knp", key::kPgDn}, {"kc3", key::kPgDn}, {"kich1", key::kIns}, {"kdch1", key::kDel},
+    {"kbs", key::kBackspace}, {"kent", key::kEnter},
+};
+
+// Keypad keys in application mode, and Alt+digit for the function keys that
+// desktop terminals keep for themselves. They win over the description's own
+// meaning of the same bytes (the keypad's "1" rather than its "lower left").
+const KeyString kKeypadAndAltKeys[] = {
+    {"\033Op", '0'}, {"\033Oq", '1'}, {"\033Or", '2'}, {"\033Os", '3'}, {"\033Ot", '4'},
+    {"\033Ou", '5'}, {"\033Ov", '6'}, {"\033Ow", '7'}, {"\033Ox", '8'}, {"\033Oy", '9'},
+    {"\033On", '.'}, {"\033Ok", '+'}, {"\033Om", '-'}, {"\033Oj", '*'}, {"\033Oo", '/'},
+    {"\033OM", key::kEnter}, {"\033OX", '='},
+    {"\0331", key::kF1}, {"\0332", key::kF2}, {"\0333", key::kF3}, {"\0334", key::kF4},
+    {"\0335", key::kF5}, {"\0336", key::kF6}, {"\0337", key::kF7}, {"\0338", key::kF8},
+    {"\0339", key::kF9}, {"\0330", key::kF10},
+};
+// clang-format on
+
+std::string term_name() {
+    const char* term = std::getenv("TERM");
+    return term && *term ? term : "";
+}
+
+}  // namespace
+
+bool load_terminal_caps(TerminalCaps& caps, std::string& error) {
+    const std::string name = term_name();
+    if (name.empty()) {
+        error = "TERM is not set; set it to your terminal's type (such as xterm-256color).";
+        return false;
+    }
+    int status = 0;
+    if (setupterm(name.c_str(), STDOUT_FILENO, &status) != OK) {
+        error = "the terminal type \"" + name + "\" is not known here; set TERM to your terminal's type.";
+        return false;
+    }
+    ControlStrings& d = caps.draw;
+    d.cup = parametrised<int, int>("cup");
+    if (!d.cup || tigetflag("hc") > 0) {
+        error = "the terminal type \"" + name + "\" cannot place the cursor, which Kelm needs.";
+        return false;
+    }
+    d.clear = string_cap("clear");
+    d.home = string_cap("home");
+    d.cr = string_cap("cr");
+    d.cuf1 = string_cap("cuf1");
+    d.cub1 = string_cap("cub1");
+    d.cud1 = string_cap("cud1");
+    d.cuu1 = string_cap("cuu1");
+    d.sgr0 = string_cap("sgr0");
+    d.op = string_cap("op");
+    d.bold = string_cap("bold");
+    d.rev = string_cap("rev");
+    d.cuf = parametrised<int>("cuf");
+    d.cub = parametrised<int>("cub");
+    d.cud = parametrised<int>("cud");
+    d.cuu = parametrised<int>("cuu");
+    d.setaf = colour_cap("setaf", "setf");
+    d.setab = colour_cap("setab", "setb");
+    d.margin_wraps = tigetflag("am") > 0;
+    d.newline_glitch = tigetflag("xenl") > 0;
+    caps.smcup = string_cap("smcup");
+    caps.rmcup = string_cap("rmcup");
+    caps.smkx = string_cap("smkx");
+    caps.rmkx = string_cap("rmkx");
+    caps.cnorm = string_cap("cnorm");
+    caps.bel = string_cap("bel");
+    caps.colours = d.setaf && d.setab ? tigetnum("colors") : 0;
+    caps.rows = tigetnum("lines");
+    caps.cols = tigetnum("cols");
+    for (const NamedKey& k : kNamedKeys) {
+        std::string bytes = string_cap(k.capability);
+        if (!bytes.empty()) caps.keys.push_back({std::move(bytes), k.code});
+    }
+    for (const KeyString& k : kKeypadAndAltKeys) caps.keys.push_back(k);
+    return true;
+}
+
+}  // namespace kelm::platform

@@ -222,6 +222,43 @@ TEST(TerminalSignals, ContinuingRedrawsTheScreen) {
     EXPECT_EQ(t.wait_exit(), 0);
 }
 
+// Ctrl-Z stops the organiser as a stop signal does, with the terminal put
+// back for the shell; fg brings back the screen exactly as it was.
+TEST(TerminalSuspend, CtrlZStopsAndFgRedrawsTheScreen) {
+    PtyHarness::Options o;
+    o.from_shell = true;
+    PtyHarness t(o);
+    ASSERT_TRUE(t.start_at_menu()) << t.dump();
+    t.press("kf3");
+    ASSERT_TRUE(t.wait_for_text("Rolodisk Function >> ")) << t.dump();
+    t.wait_quiet();
+    const std::string screen = t.dump();
+    const TermCell legend = t.cell(20, 24);
+    t.send("\032");
+    ASSERT_TRUE(t.wait_for_text("Stopped")) << t.dump();
+    t.wait_quiet();
+    EXPECT_FALSE(t.alt_screen());
+    EXPECT_TRUE(t.cursor_visible());
+    const TermCell pen = t.probe_pen();
+    EXPECT_EQ(pen.fg, -1);
+    EXPECT_EQ(pen.bg, -1);
+    t.send("fg\r");
+    ASSERT_TRUE(t.wait_for_text("Rolodisk Function >> ")) << t.dump();
+    t.wait_quiet();
+    EXPECT_TRUE(t.alt_screen());
+    EXPECT_EQ(t.dump(), screen);
+    EXPECT_EQ(t.cell(20, 24).fg, legend.fg);
+    EXPECT_EQ(t.cell(20, 24).bg, legend.bg);
+    t.send("\033");
+    ASSERT_TRUE(t.wait_for_text("Select Function 1 thru 4 >> ")) << t.dump();
+    t.wait_quiet();
+    t.send("\033");
+    ASSERT_TRUE(t.wait_quiet());
+    t.send("exit\r");
+    EXPECT_EQ(t.wait_exit(), 0);
+    EXPECT_TRUE(t.read_file("CALC.MRT")) << "saved at the end as always";
+}
+
 struct FileStamp {
     std::uintmax_t size;
     std::filesystem::file_time_type time;

@@ -54,6 +54,8 @@ public:
     void teletype(std::uint8_t ch);
 
     const Cell& cell(int page, Position pos) const;
+    // The cells of one row of a page (row 0 to kRows - 1), columns() of them.
+    const Cell* row_cells(int page, int row) const { return &m_pages[clamp_page(page)][row * kMaxColumns]; }
     Cell& cell_ref(int page, Position pos);
 
     // Counts the bells rung since the last call; the terminal sounds them.

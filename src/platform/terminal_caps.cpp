@@ -4,8 +4,11 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string_view>
+#include <unordered_map>
 
 #include <ncursesw/curses.h>
 #include <ncursesw/term.h>
@@ -38,12 +41,20 @@ std::string without_padding(const char* value) {
 std::string string_cap(const char* name) { return without_padding(tigetstr(name)); }
 
 // A parametrised capability as a function of its arguments; empty where the
-// description has none. The format is kept, and expanded on each use.
+// description has none. Each expansion is kept, so that the output, which
+// weighs several moves for every change, expands a string only once.
 template <typename... Args>
 std::function<std::string(Args...)> parametrised(const char* name) {
     const std::string format = string_cap(name);
     if (format.empty()) return {};
-    return [format](Args... args) { return without_padding(tiparm(format.c_str(), args...)); };
+    auto expanded = std::make_shared<std::unordered_map<std::uint64_t, std::string>>();
+    return [format, expanded](Args... args) {
+        std::uint64_t key = 0;
+        ((key = key << 16 | static_cast<std::uint16_t>(args)), ...);
+        auto [it, added] = expanded->try_emplace(key);
+        if (added) it->second = without_padding(tiparm(format.c_str(), args...));
+        return it->second;
+    };
 }
 
 // ANSI colour order to the older setf/setb order (blue and red swapped).

@@ -115,12 +115,14 @@ Pen ScreenPainter::pen_of(std::uint8_t attr) const {
 
 void ScreenPainter::cleared() {
     m_shown.fill(Shown{' ', Pen{}});
+    m_painted.fill(kUnpainted);
     m_row = 0;
     m_col = 0;
 }
 
 void ScreenPainter::forget() {
     m_shown.fill(Shown{});
+    m_painted.fill(kUnpainted);
     m_row = m_col = -1;
     m_pen_known = false;
 }
@@ -141,16 +143,24 @@ void ScreenPainter::paint(const TextScreen& screen, std::uint32_t rows, int term
     const bool corner_scrolls = m_caps.margin_wraps && !m_caps.newline_glitch;
     for (int row = 0; row < TextScreen::kRows; ++row) {
         if (((rows >> row) & 1u) == 0) continue;
+        const Cell* cells = screen.row_cells(page, row);
         for (int col = 0; col < columns; ++col) {
-            const Cell& cell = screen.cell(page, {col, row});
+            const Cell& cell = cells[col];
+            const std::uint32_t model = cell.ch | static_cast<std::uint32_t>(cell.attr) << 8;
+            std::uint32_t& painted = m_painted[row * TextScreen::kMaxColumns + col];
+            if (painted == model) continue;
             const Shown want{cell.ch, pen_of(cell.attr)};
             Shown& now = shown(row, col);
-            if (now == want) continue;
+            if (now == want) {
+                painted = model;
+                continue;
+            }
             if (corner_scrolls && row == term_rows - 1 && col == term_cols - 1) continue;
             move_to(row, col, out);
             set_pen(want.pen, out);
             out += utf8_of_cp437(cell.ch);
             now = want;
+            painted = model;
             // After the last column the cursor wraps, or waits to: not known.
             if (++m_col >= term_cols) m_row = m_col = -1;
         }

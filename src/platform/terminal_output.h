@@ -82,6 +82,11 @@ private:
     const ControlStrings& m_caps;
     ColourMode m_mode;
     std::array<Shown, TextScreen::kRows * TextScreen::kMaxColumns> m_shown{};
+    // The model's cell each terminal cell was last painted from (character and
+    // colour byte), so that an unchanged cell is passed over at once; kUnpainted
+    // where the terminal's cell came from elsewhere.
+    static constexpr std::uint32_t kUnpainted = ~0u;
+    std::array<std::uint32_t, TextScreen::kRows * TextScreen::kMaxColumns> m_painted{};
     int m_row = -1;  // the cursor; -1 when not known
     int m_col = -1;
     Pen m_pen;

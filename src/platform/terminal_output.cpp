@@ -136,7 +136,6 @@ void ScreenPainter::reset_pen(std::string& out) {
 
 void ScreenPainter::paint(const TextScreen& screen, std::uint32_t rows, int term_rows, int term_cols,
                           std::string& out) {
-    m_term_cols = term_cols;
     const int page = screen.shown_page();
     const int columns = screen.columns();
     // Where writing the last cell would scroll the whole terminal, it is left alone.

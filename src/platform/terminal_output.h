@@ -91,7 +91,6 @@ private:
     int m_col = -1;
     Pen m_pen;
     bool m_pen_known = false;
-    int m_term_cols = TextScreen::kMaxColumns;
 };
 
 // The UTF-8 bytes of a screen byte's character.

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include <ncursesw/curses.h>
 #include <ncursesw/term.h>
@@ -96,6 +97,24 @@ const KeyString kKeypadAndAltKeys[] = {
 };
 // clang-format on
 
+// The strings by their terminfo names.
+// clang-format off
+constexpr std::pair<std::string ControlStrings::*, const char*> kDrawStrings[] = {
+    {&ControlStrings::clear, "clear"}, {&ControlStrings::home, "home"}, {&ControlStrings::cr, "cr"},
+    {&ControlStrings::cuf1, "cuf1"}, {&ControlStrings::cub1, "cub1"}, {&ControlStrings::cud1, "cud1"},
+    {&ControlStrings::cuu1, "cuu1"}, {&ControlStrings::sgr0, "sgr0"}, {&ControlStrings::op, "op"},
+    {&ControlStrings::bold, "bold"}, {&ControlStrings::rev, "rev"},
+};
+constexpr std::pair<std::function<std::string(int)> ControlStrings::*, const char*> kDrawMoves[] = {
+    {&ControlStrings::cuf, "cuf"}, {&ControlStrings::cub, "cub"},
+    {&ControlStrings::cud, "cud"}, {&ControlStrings::cuu, "cuu"},
+};
+constexpr std::pair<std::string TerminalCaps::*, const char*> kModeStrings[] = {
+    {&TerminalCaps::smcup, "smcup"}, {&TerminalCaps::rmcup, "rmcup"}, {&TerminalCaps::smkx, "smkx"},
+    {&TerminalCaps::rmkx, "rmkx"}, {&TerminalCaps::cnorm, "cnorm"}, {&TerminalCaps::bel, "bel"},
+};
+// clang-format on
+
 std::string term_name() {
     const char* term = std::getenv("TERM");
     return term && *term ? term : "";
@@ -120,31 +139,13 @@ bool load_terminal_caps(TerminalCaps& caps, std::string& error) {
         error = "the terminal type \"" + name + "\" cannot place the cursor, which Kelm needs.";
         return false;
     }
-    d.clear = string_cap("clear");
-    d.home = string_cap("home");
-    d.cr = string_cap("cr");
-    d.cuf1 = string_cap("cuf1");
-    d.cub1 = string_cap("cub1");
-    d.cud1 = string_cap("cud1");
-    d.cuu1 = string_cap("cuu1");
-    d.sgr0 = string_cap("sgr0");
-    d.op = string_cap("op");
-    d.bold = string_cap("bold");
-    d.rev = string_cap("rev");
-    d.cuf = parametrised<int>("cuf");
-    d.cub = parametrised<int>("cub");
-    d.cud = parametrised<int>("cud");
-    d.cuu = parametrised<int>("cuu");
+    for (auto [member, cap] : kDrawStrings) d.*member = string_cap(cap);
+    for (auto [member, cap] : kDrawMoves) d.*member = parametrised<int>(cap);
     d.setaf = colour_cap("setaf", "setf");
     d.setab = colour_cap("setab", "setb");
     d.margin_wraps = tigetflag("am") > 0;
     d.newline_glitch = tigetflag("xenl") > 0;
-    caps.smcup = string_cap("smcup");
-    caps.rmcup = string_cap("rmcup");
-    caps.smkx = string_cap("smkx");
-    caps.rmkx = string_cap("rmkx");
-    caps.cnorm = string_cap("cnorm");
-    caps.bel = string_cap("bel");
+    for (auto [member, cap] : kModeStrings) caps.*member = string_cap(cap);
     caps.colours = d.setaf && d.setab ? tigetnum("colors") : 0;
     caps.rows = tigetnum("lines");
     caps.cols = tigetnum("cols");

@@ -109,9 +109,7 @@ TEST(TerminalPaste, BoxDrawingCharactersArriveAsText) {
     EXPECT_TRUE(t.wait_for_text("├── src")) << t.dump();
     EXPECT_TRUE(t.wait_for_text("└── docs")) << t.dump();
     EXPECT_EQ(t.dump().find("Press RETURN to leave help."), std::string::npos) << t.dump();
-    t.send("\033");
-    ASSERT_TRUE(t.wait_for_text("Select Function 1 thru 4 >> ")) << t.dump();
-    t.wait_quiet();
+    ASSERT_TRUE(back_to_menu(t)) << t.dump();
     t.send("\033");
     ASSERT_EQ(t.wait_exit(), 0);
     const auto notes = t.read_file("NOTES.NP");

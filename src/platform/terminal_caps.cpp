@@ -107,7 +107,7 @@ constexpr std::pair<std::string ControlStrings::*, const char*> kDrawStrings[] =
 };
 constexpr std::pair<std::function<std::string(int)> ControlStrings::*, const char*> kDrawMoves[] = {
     {&ControlStrings::cuf, "cuf"}, {&ControlStrings::cub, "cub"},
-    {&ControlStrings::cud, "cud"}, {&ControlStrings::cuu, "cuu"},
+    {&ControlStrings::cud, "cud"}, {&ControlStrings::cuu, "cuu"}, {&ControlStrings::ech, "ech"},
 };
 constexpr std::pair<std::string TerminalCaps::*, const char*> kModeStrings[] = {
     {&TerminalCaps::smcup, "smcup"}, {&TerminalCaps::rmcup, "rmcup"}, {&TerminalCaps::smkx, "smkx"},
@@ -145,6 +145,7 @@ bool load_terminal_caps(TerminalCaps& caps, std::string& error) {
     d.setab = colour_cap("setab", "setb");
     d.margin_wraps = tigetflag("am") > 0;
     d.newline_glitch = tigetflag("xenl") > 0;
+    d.bce = tigetflag("bce") > 0;
     for (auto [member, cap] : kModeStrings) caps.*member = string_cap(cap);
     caps.colours = d.setaf && d.setab ? tigetnum("colors") : 0;
     caps.rows = tigetnum("lines");

@@ -82,6 +82,8 @@ std::string joined(const std::vector<std::string>& parts) {
     return out;
 }
 
+bool blank(std::int16_t ch) { return ch == ' ' || ch == 0; }
+
 }  // namespace
 
 const std::string& utf8_of_cp437(std::uint8_t byte) {
@@ -150,15 +152,23 @@ void ScreenPainter::paint(const TextScreen& screen, std::uint32_t rows, int term
             if (painted == model) continue;
             const Shown want{cell.ch, pen_of(cell.attr)};
             Shown& now = shown(row, col);
-            if (now == want) {
+            if (looks_alike(now, want)) {
                 painted = model;
                 continue;
             }
             if (corner_scrolls && row == term_rows - 1 && col == term_cols - 1) continue;
             move_to(row, col, out);
-            set_pen(want.pen, out);
+            if (blank(cell.ch)) {
+                set_pen(blank_pen(want.pen), out);
+                if (const int erased = erase_run(cells, row, col, columns, m_pen, out)) {
+                    col += erased - 1;
+                    continue;
+                }
+            } else {
+                set_pen(want.pen, out);
+            }
             out += utf8_of_cp437(cell.ch);
-            now = want;
+            now = Shown{cell.ch, m_pen};
             painted = model;
             // After the last column the cursor wraps, or waits to: not known.
             if (++m_col >= term_cols) m_row = m_col = -1;
@@ -168,6 +178,43 @@ void ScreenPainter::paint(const TextScreen& screen, std::uint32_t rows, int term
     move_to(cursor.row, cursor.col, out);
 }
 
+// Two cells that show the same: a blank shows only its background, unless reversed.
+bool ScreenPainter::looks_alike(const Shown& a, const Shown& b) {
+    if (a.pen == b.pen) return a.ch == b.ch || (blank(a.ch) && blank(b.ch));
+    return blank(a.ch) && blank(b.ch) && !a.pen.reverse && !b.pen.reverse && a.pen.bg == b.pen.bg;
+}
+
+// The pen to write a blank in: the current one where it already shows the
+// background wanted, otherwise the current one with that background.
+Pen ScreenPainter::blank_pen(const Pen& want) const {
+    if (!m_pen_known || m_pen.reverse || want.reverse || want.bg < 0) return want;
+    Pen pen = m_pen;
+    pen.bg = want.bg;
+    return pen;
+}
+
+// Where the terminal erases in the current background, a run of changed
+// blanks of one background from col on is erased when that is shorter than
+// writing it; the cursor stays. Returns the cells erased, or 0.
+int ScreenPainter::erase_run(const Cell* cells, int row, int col, int columns, const Pen& pen, std::string& out) {
+    if (!m_caps.ech || !m_caps.bce || pen.reverse) return 0;
+    int end = col;
+    while (end < columns && blank(cells[end].ch)) {
+        const Pen p = pen_of(cells[end].attr);
+        if (p.reverse || p.bg != pen.bg) break;
+        ++end;
+    }
+    const int run = end - col;
+    const std::string erase = m_caps.ech(run);
+    if (erase.empty() || static_cast<int>(erase.size()) >= run) return 0;
+    out += erase;
+    for (int c = col; c < end; ++c) {
+        shown(row, c) = Shown{' ', pen};
+        m_painted[row * TextScreen::kMaxColumns + c] = cells[c].ch | static_cast<std::uint32_t>(cells[c].attr) << 8;
+    }
+    return run;
+}
+
 // Writing the cells between two columns again, where each already shows its
 // character in the current pen: often shorter than a move.
 std::string ScreenPainter::through_cells(int row, int from, int to) const {
@@ -175,7 +222,7 @@ std::string ScreenPainter::through_cells(int row, int from, int to) const {
     if (!m_pen_known || to - from > 8) return out;
     for (int col = from; col < to; ++col) {
         const Shown& s = shown(row, col);
-        if (s.ch < 0 || !(s.pen == m_pen)) return {};
+        if (s.ch < 0 || !looks_alike(s, Shown{s.ch, m_pen})) return {};
         out += utf8_of_cp437(static_cast<std::uint8_t>(s.ch));
     }
     return out;

@@ -30,6 +30,8 @@ struct ControlStrings {
     std::string rev;
     std::function<std::string(int row, int col)> cup;
     std::function<std::string(int n)> cuf, cub, cud, cuu;
+    std::function<std::string(int n)> ech;  // blanks n cells, the cursor staying
+    bool bce = false;                       // erased cells take the current background
     // A colour of the ANSI order (0 black, 1 red, ... 8 to 15 bright).
     std::function<std::string(int colour)> setaf, setab;
     bool margin_wraps = true;    // writing the last column wraps
@@ -72,10 +74,13 @@ private:
         Pen pen;
         bool operator==(const Shown&) const = default;
     };
+    static bool looks_alike(const Shown& a, const Shown& b);
+    Pen blank_pen(const Pen& want) const;
     void move_to(int row, int col, std::string& out);
     std::string horizontal(int row, int from, int to) const;
     std::string through_cells(int row, int from, int to) const;
     void set_pen(const Pen& pen, std::string& out);
+    int erase_run(const Cell* cells, int row, int col, int columns, const Pen& pen, std::string& out);
     Shown& shown(int row, int col) { return m_shown[row * TextScreen::kMaxColumns + col]; }
     const Shown& shown(int row, int col) const { return m_shown[row * TextScreen::kMaxColumns + col]; }
 

@@ -90,8 +90,8 @@ TEST_P(BytesPerKey, FewBytesInOneWrite) {
 const KeyCost kKeyCosts[] = {
     {"MonthCalendarRight", reach_month_calendar, "kcuf1", true, 34},
     {"MonthCalendarLeft", reach_month_calendar, "kcub1", true, 42},
-    {"DayListUp", reach_day_list, "kcuu1", true, 44},
-    {"NotePadCharacter", reach_note_pad, "a", false, 13},
+    {"DayListUp", reach_day_list, "kcuu1", true, 32},
+    {"NotePadCharacter", reach_note_pad, "a", false, 10},
     {"CalculatorDigit", reach_calculator, "3", false, 6},
     {"CalculatorTapeLine", reach_calculator, "+", false, 46},
 };

@@ -48,9 +48,11 @@ public:
                 VTermScreenCell got{};
                 vterm_screen_get_cell(m_screen, VTermPos{row, col}, &got);
                 const char32_t ch = got.chars[0] ? got.chars[0] : U' ';
-                if (ch != cp437_to_unicode(want.ch) || colour_index(got.fg, true) != pen.fg ||
-                    colour_index(got.bg, false) != pen.bg || (got.attrs.bold != 0) != pen.bold ||
-                    (got.attrs.reverse != 0) != pen.reverse)
+                // A blank shows only its background: its foreground and boldness may be any.
+                const bool blank = ch == U' ' && !pen.reverse;
+                if (ch != cp437_to_unicode(want.ch) || colour_index(got.bg, false) != pen.bg ||
+                    (got.attrs.reverse != 0) != pen.reverse ||
+                    (!blank && (colour_index(got.fg, true) != pen.fg || (got.attrs.bold != 0) != pen.bold)))
                     return "cell " + std::to_string(col) + "," + std::to_string(row);
             }
         }

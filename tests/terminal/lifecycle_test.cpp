@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <ostream>
 #include <string>
@@ -222,9 +223,20 @@ TEST(TerminalSignals, ContinuingRedrawsTheScreen) {
     EXPECT_EQ(t.wait_exit(), 0);
 }
 
-// Ctrl-Z stops the organiser as a stop signal does, with the terminal put
-// back for the shell; fg brings back the screen exactly as it was.
-TEST(TerminalSuspend, CtrlZStopsAndFgRedrawsTheScreen) {
+// The organiser a shell started: the shell's only child.
+pid_t child_of(pid_t shell) {
+    std::ifstream children("/proc/" + std::to_string(shell) + "/task/" + std::to_string(shell) + "/children");
+    pid_t pid = -1;
+    children >> pid;
+    return pid;
+}
+
+// Ctrl-Z, or a stop signal from outside, stops the organiser with the
+// terminal put back for the shell; fg brings back the screen exactly as it was.
+class TerminalSuspend : public ::testing::TestWithParam<bool> {};
+
+TEST_P(TerminalSuspend, StopsAndFgRedrawsTheScreen) {
+    const bool by_signal = GetParam();
     PtyHarness::Options o;
     o.from_shell = true;
     PtyHarness t(o);
@@ -234,7 +246,10 @@ TEST(TerminalSuspend, CtrlZStopsAndFgRedrawsTheScreen) {
     t.wait_quiet();
     const std::string screen = t.dump();
     const TermCell legend = t.cell(20, 24);
-    t.send("\032");
+    if (by_signal)
+        ::kill(child_of(t.pid()), SIGTSTP);
+    else
+        t.send("\032");
     ASSERT_TRUE(t.wait_for_text("Stopped")) << t.dump();
     t.wait_quiet();
     EXPECT_FALSE(t.alt_screen());
@@ -258,6 +273,9 @@ TEST(TerminalSuspend, CtrlZStopsAndFgRedrawsTheScreen) {
     EXPECT_EQ(t.wait_exit(), 0);
     EXPECT_TRUE(t.read_file("CALC.MRT")) << "saved at the end as always";
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, TerminalSuspend, ::testing::Values(false, true),
+                         [](const auto& info) { return std::string(info.param ? "StopSignal" : "CtrlZ"); });
 
 struct FileStamp {
     std::uintmax_t size;

@@ -243,6 +243,7 @@ TEST_P(TerminalSuspend, StopsAndFgRedrawsTheScreen) {
     ASSERT_TRUE(t.start_at_menu()) << t.dump();
     t.press("kf3");
     ASSERT_TRUE(t.wait_for_text("Rolodisk Function >> ")) << t.dump();
+    keep_clear_of_the_minute_turn(5);
     t.wait_quiet();
     const std::string screen = t.dump();
     const TermCell legend = t.cell(20, 24);

@@ -75,6 +75,8 @@ TEST_P(BytesPerKey, FewBytesInOneWrite) {
     ASSERT_TRUE(t.start_at_menu()) << t.dump();
     k.reach(t);
     if (HasFatalFailure()) return;
+    keep_clear_of_the_minute_turn(3);
+    t.wait_quiet();
     const std::size_t bytes_before = t.output().size();
     const long writes_before = write_calls(t.pid());
     if (k.is_capability)

@@ -210,7 +210,9 @@ TEST_P(KeyDecoding, AltDigitsAreFunctionKeys) {
     EXPECT_TRUE(t.wait_for_text("Press RETURN to leave help.")) << t.dump();
 }
 
-INSTANTIATE_TEST_SUITE_P(Terminals, KeyDecoding, ::testing::Values("xterm-256color", "screen-256color", "linux"),
+INSTANTIATE_TEST_SUITE_P(Terminals, KeyDecoding,
+                         ::testing::Values("xterm-256color", "screen-256color", "tmux-256color", "linux",
+                                           "rxvt-unicode-256color"),
                          [](const auto& info) { return test_name_of_term(info.param); });
 
 }  // namespace

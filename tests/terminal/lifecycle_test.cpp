@@ -81,6 +81,8 @@ INSTANTIATE_TEST_SUITE_P(WaysOut, LeavingTheTerminal,
                          ::testing::Values(WayOut{"EscXterm", "xterm-256color", "\033", 0, 0},
                                            WayOut{"EscScreen", "screen-256color", "\033", 0, 0},
                                            WayOut{"EscLinux", "linux", "\033", 0, 0},
+                                           WayOut{"EscTmux", "tmux-256color", "\033", 0, 0},
+                                           WayOut{"EscRxvt", "rxvt-unicode-256color", "\033", 0, 0},
                                            WayOut{"CtrlC", "xterm-256color", "\003", 0, 0},
                                            WayOut{"CtrlCLinux", "linux", "\003", 0, 0},
                                            // The signals that stop the organiser save and end normally;

@@ -119,7 +119,8 @@ TEST_P(PainterReplay, EveryRefreshShowsTheModelExactly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, PainterReplay,
-                         ::testing::Values("xterm-256color", "screen-256color", "linux", "vt100", "xterm"),
+                         ::testing::Values("xterm-256color", "screen-256color", "tmux-256color", "linux", "vt100", "xterm",
+                                           "rxvt-unicode-256color"),
                          [](const auto& info) { return test::test_name_of_term(info.param); });
 
 }  // namespace

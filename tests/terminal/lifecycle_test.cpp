@@ -148,6 +148,23 @@ TEST(TerminalSignals, StopSignalsSaveTheDataFilesAndEndNormally) {
     }
 }
 
+// A stop signal that comes with Esc at the function menu, so during the exit
+// save or just before it: the save finishes whole, nothing half-written is
+// left in the folder, and the program ends normally.
+TEST(TerminalSignals, AStopSignalDuringTheExitSaveLetsItFinish) {
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        SCOPED_TRACE(sig);
+        PtyHarness t;
+        ASSERT_TRUE(t.start_at_menu()) << t.dump();
+        t.send("\033");
+        t.signal(sig);
+        EXPECT_EQ(t.wait_exit(), 0) << t.dump();
+        expect_empty_data_files(t);
+        for (const auto& entry : std::filesystem::directory_iterator(t.data_dir()))
+            EXPECT_NE(entry.path().extension(), ".new") << entry.path();
+    }
+}
+
 TEST(TerminalSignals, ClosingTheTerminalSavesTheDataFiles) {
     PtyHarness t;
     ASSERT_TRUE(t.start_at_menu()) << t.dump();

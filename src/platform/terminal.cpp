@@ -366,8 +366,11 @@ std::optional<int> TerminalPlatform::poll_key(int timeout_ms) {
     for (;;) {
         handle_signals();
         if (g_hangup) return std::nullopt;
-        draw();
+        // Keys typed ahead (a paste) are taken before the screen is drawn again.
+        const bool typed_ahead = m_in_used < m_in.size();
+        if (!typed_ahead) draw();
         if (std::optional<int> key = next_key()) return key;
+        if (typed_ahead) draw();  // what was read held no key
         int wait = timeout_ms < 0 ? -1 : 0;
         if (timeout_ms > 0) {
             wait = static_cast<int>(

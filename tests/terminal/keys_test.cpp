@@ -99,6 +99,7 @@ TEST_P(KeyDecoding, InvalidUtf8IsDroppedAloneAndTheKeysAfterItArrive) {
         {"\xe2\x94" "2", "12"},     // a character cut short by the next key
         {"\x80\xbf" "3", "123"},    // continuation bytes alone
         {"\xc3\xa9", "123é"},       // a whole one arrives as its character
+        {"4\x80", "123é4"},           // a stray byte last: the key before it shows
     };
     for (const auto& [bytes, shown] : cases) {
         t.type(bytes);

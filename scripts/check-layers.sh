@@ -38,7 +38,7 @@ while IFS= read -r -d '' file; do
     done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$file" |
              sed -E 's/^([0-9]+):[^"]*"([^"]*)".*/\1:\2/')
     case "$rel" in
-    platform/terminal.cpp | platform/terminal.h) ;;
+    platform/terminal.cpp | platform/terminal.h | platform/terminal_caps.cpp) ;;
     *)
         if grep -qE '^[[:space:]]*#[[:space:]]*include[[:space:]]*<(n?curses|term|ncursesw/)' "$file"; then
             echo "$rel: includes curses, which only the terminal may"

@@ -2,6 +2,7 @@
 
 #include "calendar/dates.h"
 #include "calendar/fields.h"
+#include "platform/keys.h"
 #include "platform/printer.h"
 
 namespace kelm::console {
@@ -295,19 +296,17 @@ int Console::wait_for_key() {
         if (m_pending_key >= 0) {
             const int key = m_pending_key;
             m_pending_key = -1;
+            // Ctrl-C saves and leaves, as a hang-up does, wherever a key is read.
+            if (key == key::kCtrlC) throw HangupRequested{};
             return key;
         }
         const int timeout = eighty() ? milliseconds_to_next_minute() : -1;
-        if (std::optional<int> key = m_platform.poll_key(timeout)) {
-            if (!m_platform.hangup_requested()) return *key;
-            m_pending_key = *key;
-        }
+        if (std::optional<int> key = m_platform.poll_key(timeout)) m_pending_key = *key;
     }
 }
 
 int Console::read_key() {
     int key = wait_for_key();
-    if (key == 3) throw ProgramEnd{};
     if (key >= 'a' && key <= 'z') key -= 'a' - 'A';
     return key;
 }
@@ -323,19 +322,19 @@ std::string Console::read_field(int size) {
     for (;;) {
         const int key = wait_for_key();
         if (key == 13) return text;
-        if (key == 8 || key == 203) {
+        if (key == key::kBackspace || key == key::kLeft) {
             if (!text.empty()) {
                 put_character(8);
                 put_character(' ');
                 put_character(8);
                 text.pop_back();
             }
-        } else if (key == 27 || (key >= 187 && key <= 196)) {
+        } else if (key == key::kEsc || key::is_function_key(key)) {
             return {};
-        } else if (key >= 32 && key <= 255) {
+        } else if (const int byte = key::legacy_byte(key); byte >= 32 && byte <= 255) {
             if (static_cast<int>(text.size()) < size - 1) {
-                text.push_back(static_cast<char>(key));
-                put_character(static_cast<std::uint8_t>(key));
+                text.push_back(static_cast<char>(byte));
+                put_character(static_cast<std::uint8_t>(byte));
             }
         }
     }

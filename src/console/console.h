@@ -17,10 +17,11 @@
 
 namespace kelm::console {
 
-// Ends the program at once: Ctrl-C at a key reader, or the disk-full stop.
+// Ends the program at once: the disk-full stop.
 struct ProgramEnd {};
 
-// Raised by the key wait when the terminal hangs up or a termination is asked for.
+// Raised by the key wait when the terminal hangs up, a termination is asked
+// for, or Ctrl-C is pressed: the organiser saves everything and ends.
 struct HangupRequested {};
 
 class Console {

@@ -1,6 +1,7 @@
 #include "platform/screen.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace kelm::platform {
 
@@ -9,8 +10,18 @@ void TextScreen::set_mode(int mode) {
     for (auto& page : m_pages) page.fill(Cell{});
     m_cursor.fill(Position{});
     m_shown = 0;
+    for (int page = 0; page < kPages; ++page) mark_rows(page, 0, kRows - 1);
     ++m_version;
 }
+
+void TextScreen::mark_rows(int page, int first, int last) {
+    first = std::max(first, 0);
+    last = std::min(last, kRows - 1);
+    if (first > last) return;
+    m_changed_rows[clamp_page(page)] |= ((2u << last) - 1) & ~((1u << first) - 1);
+}
+
+std::uint32_t TextScreen::take_changed_rows(int page) { return std::exchange(m_changed_rows[clamp_page(page)], 0u); }
 
 bool TextScreen::inside(Position pos) const {
     return pos.row >= 0 && pos.row < kRows && pos.col >= 0 && pos.col < columns();
@@ -25,6 +36,7 @@ void TextScreen::set_cursor(int page, Position pos) {
 
 void TextScreen::show_page(int page) {
     m_shown = clamp_page(page);
+    mark_rows(m_shown, 0, kRows - 1);
     ++m_version;
 }
 
@@ -38,6 +50,7 @@ Cell& TextScreen::cell_ref(int page, Position pos) {
     ++m_version;
     pos.col = std::clamp(pos.col, 0, columns() - 1);
     pos.row = std::clamp(pos.row, 0, kRows - 1);
+    mark_rows(page, pos.row, pos.row);
     return m_pages[clamp_page(page)][pos.row * kMaxColumns + pos.col];
 }
 
@@ -58,6 +71,7 @@ void TextScreen::scroll(int page, Position tl, Position br, bool up, std::uint8_
             for (int col = tl.col; col <= br.col; ++col) at(row, col) = at(row - 1, col);
         for (int col = tl.col; col <= br.col; ++col) at(tl.row, col) = Cell{' ', attr};
     }
+    mark_rows(page, tl.row, br.row);
     ++m_version;
 }
 
@@ -68,12 +82,14 @@ void TextScreen::write_repeat(int page, std::uint8_t ch, std::uint8_t attr, int 
     for (int i = 0; i < count && index < kRows * columns(); ++i, ++index) {
         cells[(index / columns()) * kMaxColumns + index % columns()] = Cell{ch, attr};
     }
+    if (count > 0) mark_rows(page, pos.row, (pos.row * columns() + pos.col + count - 1) / columns());
     ++m_version;
 }
 
 void TextScreen::set_attr(int page, Position pos, std::uint8_t attr) {
     if (!inside(pos)) return;
     m_pages[clamp_page(page)][pos.row * kMaxColumns + pos.col].attr = attr;
+    mark_rows(page, pos.row, pos.row);
     ++m_version;
 }
 

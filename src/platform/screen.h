@@ -54,6 +54,8 @@ public:
     void teletype(std::uint8_t ch);
 
     const Cell& cell(int page, Position pos) const;
+    // The cells of one row of a page (row 0 to kRows - 1), columns() of them.
+    const Cell* row_cells(int page, int row) const { return &m_pages[clamp_page(page)][row * kMaxColumns]; }
     Cell& cell_ref(int page, Position pos);
 
     // Counts the bells rung since the last call; the terminal sounds them.
@@ -62,10 +64,15 @@ public:
     // Raised by every change; the terminal redraws only when it moved.
     std::uint64_t version() const { return m_version; }
 
+    // The rows of a page whose cells may have changed since the last call, one
+    // bit a row (bit 0 the top row); the terminal compares only those.
+    std::uint32_t take_changed_rows(int page);
+
 private:
     static int clamp_page(int page) { return page == 1 ? 1 : 0; }
     bool inside(Position pos) const;
     void scroll_page_up(int page, std::uint8_t attr);
+    void mark_rows(int page, int first, int last);
 
     using Page = std::array<Cell, kRows * kMaxColumns>;
     std::array<Page, kPages> m_pages{};
@@ -74,6 +81,7 @@ private:
     int m_shown = 0;
     int m_bells = 0;
     std::uint64_t m_version = 0;
+    std::array<std::uint32_t, kPages> m_changed_rows{};
 };
 
 }  // namespace kelm::platform

@@ -7,6 +7,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <clocale>
@@ -14,11 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <cwchar>
+#include <stdexcept>
 
-#include <ncursesw/curses.h>
-
-#include "platform/cp437.h"
 #include "platform/keys.h"
 #include "platform/printer.h"
 
@@ -29,16 +27,32 @@ namespace {
 volatile std::sig_atomic_t g_hangup = 0;
 volatile std::sig_atomic_t g_continued = 0;
 volatile std::sig_atomic_t g_resized = 0;
+volatile std::sig_atomic_t g_stop = 0;
+volatile std::sig_atomic_t g_fatal = 0;
 int g_wake_pipe[2] = {-1, -1};
 
+constexpr int kCtrlZ = 26;
+
+// The signals that ask the organiser to stop: it saves everything, as at a hang-up.
+constexpr int kStopSignals[] = {SIGHUP, SIGTERM, SIGINT, SIGQUIT};
+// The other signals that end a program: the terminal is put back, nothing
+// is saved, and the program ends by the signal at its next wait for a key,
+// so that a save under way finishes first.
+constexpr int kEndSignals[] = {SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF};
+
+// Only sets flags, and wakes the key wait.
 void on_signal(int sig) {
     const int saved = errno;
     if (sig == SIGCONT)
         g_continued = 1;
     else if (sig == SIGWINCH)
         g_resized = 1;
-    else
+    else if (sig == SIGTSTP)
+        g_stop = 1;
+    else if (sig == SIGHUP || sig == SIGTERM || sig == SIGINT || sig == SIGQUIT)
         g_hangup = 1;
+    else
+        g_fatal = sig;
     if (g_wake_pipe[1] >= 0) {
         const char byte = 0;
         [[maybe_unused]] ssize_t n = ::write(g_wake_pipe[1], &byte, 1);
@@ -46,14 +60,21 @@ void on_signal(int sig) {
     errno = saved;
 }
 
-void install_signal_handlers() {
-    if (::pipe2(g_wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0) g_wake_pipe[0] = g_wake_pipe[1] = -1;
+void handle_signal(int sig) {
     struct sigaction sa {};
     sa.sa_handler = on_signal;
     sigemptyset(&sa.sa_mask);
-    // SIGWINCH too, before ncurses starts, so that a resize also wakes the key
-    // wait however close to its start it comes; the new size is then taken here.
-    for (int sig : {SIGHUP, SIGTERM, SIGCONT, SIGWINCH}) sigaction(sig, &sa, nullptr);
+    sa.sa_flags = SA_RESTART;
+    sigaction(sig, &sa, nullptr);
+}
+
+void install_signal_handlers() {
+    if (::pipe2(g_wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0) g_wake_pipe[0] = g_wake_pipe[1] = -1;
+    for (int sig : kStopSignals) handle_signal(sig);
+    for (int sig : kEndSignals) handle_signal(sig);
+    for (int sig : {SIGCONT, SIGWINCH, SIGTSTP}) handle_signal(sig);
+    // A broken pipe and a file over its size limit fail the write instead,
+    // which the saves report.
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
 }
@@ -64,61 +85,26 @@ void drain_wake_pipe() {
     }
 }
 
-// Colour adapter order (blue = 1, red = 4) to curses order (red = 1, blue = 4).
-constexpr std::array<short, 8> kCursesColour = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
-                                                COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
-
-struct DefinedKey {
-    const char* sequence;
-    int code;
-};
-
-// Keypad keys in application mode, and Alt+digit for the function keys that
-// desktop terminals keep for themselves.
-// clang-format off
-constexpr DefinedKey kDefinedKeys[] = {
-    {"\033Op", '0'}, {"\033Oq", '1'}, {"\033Or", '2'}, {"\033Os", '3'}, {"\033Ot", '4'},
-    {"\033Ou", '5'}, {"\033Ov", '6'}, {"\033Ow", '7'}, {"\033Ox", '8'}, {"\033Oy", '9'},
-    {"\033On", '.'}, {"\033Ok", '+'}, {"\033Om", '-'}, {"\033Oj", '*'}, {"\033Oo", '/'},
-    {"\033OM", key::kEnter}, {"\033OX", '='},
-    {"\0331", key::kF1}, {"\0332", key::kF2}, {"\0333", key::kF3}, {"\0334", key::kF4},
-    {"\0335", key::kF5}, {"\0336", key::kF6}, {"\0337", key::kF7}, {"\0338", key::kF8},
-    {"\0339", key::kF9}, {"\0330", key::kF10},
-};
-// clang-format on
-
-int curses_key_code(int code) {
-    if (code >= KEY_F(1) && code <= KEY_F(10)) return key::kF1 + code - KEY_F(1);
-    switch (code) {
-    case KEY_HOME:
-    case KEY_A1: return key::kHome;
-    case KEY_UP: return key::kUp;
-    case KEY_PPAGE:
-    case KEY_A3: return key::kPgUp;
-    case KEY_LEFT: return key::kLeft;
-    case KEY_RIGHT: return key::kRight;
-    case KEY_END:
-    case KEY_C1: return key::kEnd;
-    case KEY_DOWN: return key::kDown;
-    case KEY_NPAGE:
-    case KEY_C3: return key::kPgDn;
-    case KEY_IC: return key::kIns;
-    case KEY_DC: return key::kDel;
-    case KEY_BACKSPACE: return key::kBackspace;
-    case KEY_ENTER: return key::kEnter;
-    default: return -1;
-    }
-}
-
-// The user's locale; where that is the plain C locale (no language set, as in
-// many containers and remote shells), UTF-8 characters, because the box lines
-// cannot be shown otherwise and today's terminals take UTF-8.
-void use_utf8_locale() {
-    std::setlocale(LC_ALL, "");
+// Only the character type is taken from the user's locale; where that is the
+// plain C locale (no language set, as in many containers and remote shells),
+// UTF-8, which the output is in whatever the locale.
+void use_ctype_locale() {
+    std::setlocale(LC_CTYPE, "");
     if (std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0) return;
     const char* ctype = std::setlocale(LC_CTYPE, nullptr);
     if (ctype && (std::strcmp(ctype, "C") == 0 || std::strcmp(ctype, "POSIX") == 0))
         std::setlocale(LC_CTYPE, "C.UTF-8");
+}
+
+ColourMode colour_mode(int colours, bool colour_allowed) {
+    if (!colour_allowed || colours < 8) return ColourMode::kNone;
+    return colours >= 16 ? ColourMode::kSixteen : ColourMode::kEight;
+}
+
+int esc_delay_ms() {
+    const char* value = std::getenv("ESCDELAY");
+    if (!value || !*value) return 25;
+    return std::clamp(std::atoi(value), 0, 10000);
 }
 
 }  // namespace
@@ -143,52 +129,18 @@ bool lock_data_folder(const std::string& dir, std::string* why) {
     return true;  // the descriptor stays open, and the lock held, until the process ends
 }
 
-TerminalPlatform::TerminalPlatform(Files files, bool colour_allowed)
-    : m_files(std::move(files)), m_colour_allowed(colour_allowed) {
-    use_utf8_locale();
+TerminalPlatform::TerminalPlatform(Files files, bool colour_allowed) : m_files(std::move(files)) {
+    use_ctype_locale();
+    std::string error;
+    if (!load_terminal_caps(m_caps, error)) throw std::runtime_error(error);
+    m_painter = std::make_unique<ScreenPainter>(m_caps.draw, colour_mode(m_caps.colours, colour_allowed));
+    m_keys = std::make_unique<KeyDecoder>(m_caps.keys);
+    m_esc_delay_ms = esc_delay_ms();
+    ::tcgetattr(STDIN_FILENO, &m_found);
     install_signal_handlers();
-    if (!std::getenv("ESCDELAY")) set_escdelay(25);
-    initscr();
+    take_new_size();
     m_active = true;
-    raw();
-    noecho();
-    nonl();
-    keypad(stdscr, TRUE);
-    nodelay(stdscr, TRUE);
-    meta(stdscr, TRUE);
-    define_extra_keys();
-    if (m_colour_allowed && has_colors()) {
-        start_color();
-        // Pair 0 keeps the terminal's own colours, so ncurses need not set them back
-        // after every refresh; every shown combination gets a pair of its own.
-        use_default_colors();
-        m_colour16 = COLORS >= 16 && COLOR_PAIRS > 16 * 16 - 16;
-        const int combinations = m_colour16 ? 16 * 16 : 8 * 8;
-        m_pairs_short = COLOR_PAIRS <= combinations;
-    }
-    m_pairs.fill(-1);
-}
-
-// Binds the sequences of kDefinedKeys to key codes that ncurses does not use:
-// above KEY_MAX ncurses also numbers the terminal's extended keys (Ctrl+Up and
-// the like), so a fixed code could turn one of those into a digit.
-void TerminalPlatform::define_extra_keys() {
-    int code = KEY_MAX + 1;
-    for (const DefinedKey& k : kDefinedKeys) {
-        // A sequence that the terminal description names already keeps its code,
-        // which then means this key (the keypad's "1" rather than its "lower left").
-        if (const int existing = key_defined(k.sequence); existing != 0) {
-            if (existing > 0) m_defined[existing] = k.code;
-            continue;
-        }
-        for (;; ++code) {
-            char* bound = keybound(code, 0);
-            if (!bound) break;
-            std::free(bound);
-        }
-        if (define_key(k.sequence, code) == OK) m_defined[code] = k.code;
-        ++code;
-    }
+    enter();
 }
 
 TerminalPlatform::~TerminalPlatform() {
@@ -196,72 +148,127 @@ TerminalPlatform::~TerminalPlatform() {
     restore();
 }
 
+// Raw modes, the alternate screen and keypad mode; the strings go out with
+// the next refresh, which draws everything.
+void TerminalPlatform::enter() {
+    raw_mode();
+    m_out += m_caps.smcup;
+    m_out += m_caps.smkx;
+    m_full_redraw = true;
+    m_notice_shown = false;
+}
+
+// Every key byte reaches the program as it is typed (Ctrl-C and Ctrl-Z too),
+// and output goes out unchanged, so a line feed only moves down.
+void TerminalPlatform::raw_mode() {
+    termios t = m_found;
+    t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+    t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+    t.c_cflag |= CS8;
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+    ::tcsetattr(STDIN_FILENO, TCSADRAIN, &t);
+}
+
+// The terminal's own colours, the cursor shown, keypad mode and the
+// alternate screen off; a terminal without one gets the cursor on its last row.
+void TerminalPlatform::leave(std::string& out) {
+    m_painter->reset_pen(out);
+    if (m_caps.rmcup.empty()) out += m_caps.draw.cup(m_rows - 1, 0);
+    out += m_caps.cnorm;
+    out += m_caps.rmkx;
+    out += m_caps.rmcup;
+    m_painter->forget();
+}
+
 void TerminalPlatform::restore() {
     if (!m_active) return;
     m_active = false;
-    curs_set(1);
-    endwin();
+    m_out.clear();
+    leave(m_out);
+    send(m_out);
+    m_out.clear();
+    ::tcsetattr(STDIN_FILENO, TCSADRAIN, &m_found);
 }
 
-// The colour byte as this terminal can show it: all sixteen colours each way,
-// or on eight-colour terminals the dark colours (a bright foreground is bold).
-std::uint8_t TerminalPlatform::shown_colour(std::uint8_t attr) const {
-    return m_colour16 ? attr : static_cast<std::uint8_t>(attr & 0x77);
+// Ctrl-Z or a stop signal: the terminal put back, the program stopped as a
+// stop signal does; when continued, everything is drawn again.
+void TerminalPlatform::suspend() {
+    restore();
+    std::signal(SIGTSTP, SIG_DFL);
+    ::kill(0, SIGTSTP);  // in an orphaned process group this does nothing
+    handle_signal(SIGTSTP);
+    m_active = true;
+    enter();
 }
 
-// Text in its own background colour cannot be seen; where the terminal has too
-// few colour pairs for every combination it is drawn as a blank in a pair that
-// has that background, which looks the same and saves the pairs.
-bool TerminalPlatform::invisible(std::uint8_t attr) const {
-    const std::uint8_t shown = shown_colour(attr);
-    return m_pairs_short && (shown & 15) == (shown >> 4) && (m_colour16 || (attr & 8) == 0);
+// A signal that ends the program without a save: the terminal put back, then
+// the signal's own end, so whoever waits for the program sees it.
+void TerminalPlatform::end_by_signal(int sig) {
+    restore();
+    std::signal(sig, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    ::raise(sig);
+    ::_exit(128 + sig);
 }
 
-short TerminalPlatform::pair_for(std::uint8_t attr) {
-    if (!m_colour_allowed || !has_colors()) return 0;
-    std::uint8_t key = shown_colour(attr);
-    if (invisible(attr)) key = static_cast<std::uint8_t>((key & 0xF0) | ((key >> 4) ^ 7));
-    if (m_pairs[key] >= 0) return m_pairs[key];
-    if (m_next_pair >= COLOR_PAIRS) return 0;
-    const short pair = m_next_pair++;
-    const int fg = key & 15;
-    const int bg = key >> 4;
-    const short cfg = static_cast<short>(kCursesColour[fg & 7] + (fg >= 8 ? 8 : 0));
-    const short cbg = static_cast<short>(kCursesColour[bg & 7] + (bg >= 8 ? 8 : 0));
-    init_pair(pair, cfg, cbg);
-    m_pairs[key] = pair;
-    return pair;
+void TerminalPlatform::handle_signals() {
+    if (g_fatal) end_by_signal(g_fatal);
+    if (g_stop) {
+        g_stop = 0;
+        if (m_active) suspend();
+    }
 }
 
-void TerminalPlatform::draw_cell(int row, int col, const Cell& cell) {
-    const bool hidden = invisible(cell.attr);
-    wchar_t text[2] = {hidden ? L' ' : static_cast<wchar_t>(cp437_to_unicode(cell.ch)), L'\0'};
-    attr_t attrs = A_NORMAL;
-    if (!m_colour16 && (cell.attr & 8)) attrs |= A_BOLD;
-    if (!m_colour_allowed || !has_colors()) attrs = (cell.attr & 0x70) ? A_REVERSE : A_NORMAL;
-    cchar_t cc;
-    setcchar(&cc, text, attrs, pair_for(cell.attr), nullptr);
-    mvadd_wch(row, col, &cc);
+// Writes the bytes whole; a terminal that has gone counts as a hang-up.
+void TerminalPlatform::send(const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && errno == EAGAIN) {
+            pollfd fd{STDOUT_FILENO, POLLOUT, 0};
+            ::poll(&fd, 1, 100);
+        } else {
+            g_hangup = 1;
+            return;
+        }
+    }
 }
 
-bool TerminalPlatform::large_enough() const { return LINES >= TextScreen::kRows && COLS >= m_screen.columns(); }
+bool TerminalPlatform::large_enough() const { return m_rows >= TextScreen::kRows && m_cols >= m_screen.columns(); }
 
 void TerminalPlatform::show_size_notice() {
-    erase();
-    mvaddstr(0, 0, "Kelm needs a terminal of");
-    mvprintw(1, 0, "%d x %d; please enlarge it.", m_screen.columns(), TextScreen::kRows);
-    move(0, 0);
-    clearok(curscr, TRUE);
-    refresh();
+    m_painter->reset_pen(m_out);
+    m_out += m_caps.draw.clear.empty() ? m_caps.draw.cup(0, 0) : m_caps.draw.clear;
+    m_out += "Kelm needs a terminal of";
+    m_out += m_caps.draw.cup(1, 0);
+    m_out += std::to_string(m_screen.columns()) + " x " + std::to_string(TextScreen::kRows) + "; please enlarge it.";
+    m_out += m_caps.draw.cup(0, 0);
+    m_painter->forget();
     m_notice_shown = true;
 }
 
-// The next draw repaints every cell and the whole terminal, whatever ncurses
-// believes is on it (after a resize, a stop, or the notice).
-void TerminalPlatform::start_full_redraw() {
+// The whole layout on a cleared terminal, whatever it showed before (after a
+// resize, a stop, or the notice).
+void TerminalPlatform::paint_all() {
     m_full_redraw = false;
-    erase();
-    clearok(curscr, TRUE);
+    m_painter->reset_pen(m_out);
+    if (m_caps.draw.clear.empty()) {
+        m_painter->forget();
+    } else {
+        m_out += m_caps.draw.clear;
+        m_painter->cleared();
+    }
+    m_painter->paint(m_screen, ~0u, m_rows, m_cols, m_out);
 }
 
 void TerminalPlatform::draw() {
@@ -273,142 +280,114 @@ void TerminalPlatform::draw() {
     if (g_continued) {
         g_continued = 0;
         // The shell may have reset the terminal modes while the program was stopped.
-        reset_prog_mode();
+        raw_mode();
         m_full_redraw = true;
         m_notice_shown = false;
     }
-    for (int bells = m_screen.take_bells(); bells > 0; --bells) beep();
+    for (int bells = m_screen.take_bells(); bells > 0; --bells) m_out += m_caps.bel;
+    const int page = m_screen.shown_page();
+    const std::uint32_t rows = m_screen.take_changed_rows(page);
     if (!large_enough()) {
         if (!m_notice_shown) show_size_notice();
         m_full_redraw = true;
-        return;
+    } else {
+        m_notice_shown = false;
+        if (m_screen.columns() != m_drawn_columns || page != m_drawn_page) m_full_redraw = true;
+        if (m_full_redraw)
+            paint_all();
+        else if (m_screen.version() != m_drawn_version)
+            m_painter->paint(m_screen, rows, m_rows, m_cols, m_out);
+        m_drawn_version = m_screen.version();
+        m_drawn_columns = m_screen.columns();
+        m_drawn_page = page;
     }
-    m_notice_shown = false;
-    const int columns = m_screen.columns();
-    if (columns != m_drawn_columns) m_full_redraw = true;
-    const bool full = m_full_redraw;
-    if (full)
-        start_full_redraw();
-    else if (m_screen.version() == m_drawn_version)
-        return;
-    const int page = m_screen.shown_page();
-    for (int row = 0; row < TextScreen::kRows; ++row) {
-        for (int col = 0; col < columns; ++col) {
-            const Cell& cell = m_screen.cell(page, {col, row});
-            Cell& drawn = m_drawn[row * TextScreen::kMaxColumns + col];
-            if (!full && cell == drawn) continue;
-            draw_cell(row, col, cell);
-            drawn = cell;
-        }
-    }
-    const Position cursor = m_screen.cursor(page);
-    move(cursor.row, cursor.col);
-    refresh();
-    m_drawn_version = m_screen.version();
-    m_drawn_columns = columns;
+    if (m_out.empty()) return;
+    send(m_out);
+    m_out.clear();
 }
 
-// Tells ncurses the terminal's new size, and repaints (or shows the notice).
+// The terminal's size; the next draw repaints (or shows the notice).
 void TerminalPlatform::take_new_size() {
     winsize ws{};
-    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
-        resize_term(ws.ws_row, ws.ws_col);
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+        m_rows = ws.ws_row;
+        m_cols = ws.ws_col;
+    } else if (m_caps.rows > 0 && m_caps.cols > 0) {
+        m_rows = m_caps.rows;
+        m_cols = m_caps.cols;
+    }
     m_full_redraw = true;
     m_notice_shown = false;
 }
 
-// Reads the next byte when one is there already; a key code counts as none
-// and is left for the next read.
-std::optional<wint_t> TerminalPlatform::next_byte() {
-    wint_t ch;
-    const int status = wget_wch(stdscr, &ch);
-    if (status == ERR) return std::nullopt;
-    if (status == KEY_CODE_YES) {
-        ungetch(static_cast<int>(ch));
-        return std::nullopt;
-    }
-    return ch;
-}
-
-// An Esc that ncurses did not match to a key. Alone it is the Esc key. Followed
-// at once by more bytes it starts a sequence of a key this program has no use
-// for (a CSI or SS3 sequence, or Alt with a key): that sequence is read and
-// dropped, and what follows it is left for the next read.
-std::optional<int> TerminalPlatform::decode_escape() {
-    wint_t ch;
-    int status = wget_wch(stdscr, &ch);
-    if (status == ERR) return key::kEsc;
-    if (status == OK && ch == 27) {
-        // Esc twice: the second may start a sequence (Alt with a cursor key);
-        // when nothing follows it, it is a second Esc.
-        status = wget_wch(stdscr, &ch);
-        if (status == ERR) {
-            unget_wch(27);
-            return key::kEsc;
-        }
-    }
-    if (status == KEY_CODE_YES) return std::nullopt;  // Alt with a key that ncurses knows
-    if (ch == 'O') {
-        next_byte();  // SS3: one final byte
-    } else if (ch == '[') {
-        // CSI: parameter and intermediate bytes up to a final byte; the Linux
-        // console's function keys put a second '[' before theirs.
-        std::optional<wint_t> c = next_byte();
-        if (c == L'[') c = next_byte();
-        for (int count = 0; c && *c >= 0x20 && *c <= 0x3F && count < 32; ++count) c = next_byte();
-        if (c && (*c < 0x40 || *c > 0x7E)) unget_wch(*c);
-    }
-    return std::nullopt;
-}
-
-std::optional<int> TerminalPlatform::decode(int status, unsigned ch) {
-    if (status == KEY_CODE_YES) {
-        if (ch == static_cast<unsigned>(KEY_RESIZE)) {
-            m_full_redraw = true;
-            m_notice_shown = false;
-            draw();
-            return std::nullopt;
-        }
-        if (auto it = m_defined.find(static_cast<int>(ch)); it != m_defined.end()) return it->second;
-        const int code = curses_key_code(static_cast<int>(ch));
-        if (code < 0) return std::nullopt;
-        return code;
-    }
-    if (ch == 27) return decode_escape();
-    if (ch == 127) return key::kBackspace;
-    if (ch == 10) return key::kEnter;
-    if (ch < 127) return static_cast<int>(ch);
-    if (std::optional<std::uint8_t> byte = unicode_to_cp437(static_cast<char32_t>(ch))) return *byte;
-    return std::nullopt;
-}
-
-void TerminalPlatform::wait_for_input(int timeout_ms) {
+bool TerminalPlatform::read_input(int timeout_ms) {
     pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {g_wake_pipe[0], POLLIN, 0}};
-    const int n = ::poll(fds, g_wake_pipe[0] >= 0 ? 2 : 1, timeout_ms);
-    if (n > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) g_hangup = 1;
-    if (n > 0 && (fds[1].revents & POLLIN)) drain_wake_pipe();
+    if (::poll(fds, g_wake_pipe[0] >= 0 ? 2 : 1, timeout_ms) <= 0) return false;
+    if (fds[1].revents & POLLIN) drain_wake_pipe();
+    if (fds[0].revents & POLLIN) {
+        char bytes[4096];
+        const ssize_t n = ::read(STDIN_FILENO, bytes, sizeof bytes);
+        if (n > 0) {
+            if (m_in_used == m_in.size()) {
+                m_in.clear();
+                m_in_used = 0;
+            }
+            m_in.append(bytes, static_cast<std::size_t>(n));
+            return true;
+        }
+        if (n == 0 || (errno != EINTR && errno != EAGAIN)) g_hangup = 1;
+        return false;
+    }
+    if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) g_hangup = 1;
+    return false;
+}
+
+// The next key of what was read. Bytes that may begin a longer key wait the
+// short Esc delay for the rest; Ctrl-Z suspends and is no key.
+std::optional<int> TerminalPlatform::next_key() {
+    using Clock = std::chrono::steady_clock;
+    while (m_in_used < m_in.size()) {
+        KeyDecoder::Result r = m_keys->next(std::string_view(m_in).substr(m_in_used), false);
+        if (r.incomplete) {
+            const auto until = Clock::now() + std::chrono::milliseconds(m_esc_delay_ms);
+            bool more = false;
+            for (auto left = m_esc_delay_ms; !more && left > 0 && !g_hangup;) {
+                more = read_input(left);
+                left = static_cast<int>(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count());
+            }
+            if (more) continue;
+            r = m_keys->next(std::string_view(m_in).substr(m_in_used), true);
+        }
+        m_in_used += r.used;
+        if (!r.key) continue;
+        if (*r.key == kCtrlZ) {
+            suspend();
+            continue;
+        }
+        return r.key;
+    }
+    return std::nullopt;
 }
 
 std::optional<int> TerminalPlatform::poll_key(int timeout_ms) {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
     for (;;) {
+        handle_signals();
         if (g_hangup) return std::nullopt;
-        draw();
-        wint_t ch;
-        const int status = wget_wch(stdscr, &ch);
-        if (status != ERR) {
-            if (std::optional<int> key = decode(status, ch)) return key;
-            continue;
-        }
-        if (timeout_ms == 0) return std::nullopt;
-        int wait = -1;
+        // Keys typed ahead (a paste) are taken before the screen is drawn again.
+        const bool typed_ahead = m_in_used < m_in.size();
+        if (!typed_ahead) draw();
+        if (std::optional<int> key = next_key()) return key;
+        if (typed_ahead) draw();  // what was read held no key
+        int wait = timeout_ms < 0 ? -1 : 0;
         if (timeout_ms > 0) {
             wait = static_cast<int>(
                 std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
             if (wait <= 0) return std::nullopt;
         }
-        wait_for_input(wait);
+        if (!read_input(wait) && timeout_ms == 0) return std::nullopt;
     }
 }
 
@@ -429,9 +408,11 @@ DateTime TerminalPlatform::now() {
 }
 
 void TerminalPlatform::pause_ms(int ms) {
+    handle_signals();
     draw();
     pollfd fd{g_wake_pipe[0], POLLIN, 0};
     if (::poll(&fd, g_wake_pipe[0] >= 0 ? 1 : 0, ms) > 0) drain_wake_pipe();
+    handle_signals();
 }
 
 std::string TerminalPlatform::flush_printer() {

@@ -1,19 +1,27 @@
-// The terminal: the screen model drawn through ncursesw, keys decoded through
-// terminfo, the local clock, the printer file and signals. Waiting for a key
-// blocks in poll(); nothing is drawn except when the program waits.
+// The terminal: the screen model drawn by Kelm's own output (terminal_output.h)
+// with the control strings of the terminal's description (terminal_caps.h),
+// keys read whole and decoded (terminal_keys.h), the local clock, the printer
+// file and signals. Waiting for a key blocks in poll(); nothing is drawn
+// except when the program waits, and each refresh is one write.
 #pragma once
 
+#include <termios.h>
+
 #include <array>
-#include <cwchar>
-#include <map>
+#include <memory>
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/terminal_caps.h"
+#include "platform/terminal_keys.h"
+#include "platform/terminal_output.h"
 
 namespace kelm::platform {
 
 class TerminalPlatform : public Platform {
 public:
+    // Throws std::runtime_error, with a line for the user, when the terminal
+    // cannot serve. Without colour_allowed it draws as on a terminal without colours.
     explicit TerminalPlatform(Files files, bool colour_allowed = true);
     ~TerminalPlatform() override;
     TerminalPlatform(const TerminalPlatform&) = delete;
@@ -28,45 +36,48 @@ public:
     void print(std::string_view bytes) override { m_printer += bytes; }
     std::string flush_printer() override;
 
-    // Ends curses and puts the terminal back as it was found; safe to call twice.
+    // Puts the terminal back as it was found; safe to call twice.
     void restore();
 
 private:
+    void enter();
+    void leave(std::string& out);
+    void raw_mode();
     void draw();
-    void start_full_redraw();
+    void paint_all();
     void take_new_size();
-    void draw_cell(int row, int col, const Cell& cell);
     void show_size_notice();
     bool large_enough() const;
-    std::uint8_t shown_colour(std::uint8_t attr) const;
-    bool invisible(std::uint8_t attr) const;
-    short pair_for(std::uint8_t attr);
-    // Turns what ncurses read into a key code; nothing for what is not a key.
-    std::optional<int> decode(int status, unsigned ch);
-    std::optional<int> decode_escape();
-    std::optional<wint_t> next_byte();
-    void define_extra_keys();
-    void wait_for_input(int timeout_ms);
+    void send(const std::string& bytes);
+    void handle_signals();
+    void suspend();
+    [[noreturn]] void end_by_signal(int sig);
+    // Reads what the terminal sent, waiting up to timeout_ms; false when nothing came.
+    bool read_input(int timeout_ms);
+    std::optional<int> next_key();
 
     TextScreen m_screen;
     Files m_files;
     std::string m_printer;
-    std::array<Cell, TextScreen::kRows * TextScreen::kMaxColumns> m_drawn{};
-    std::array<short, 256> m_pairs{};
-    std::map<int, int> m_defined;  // ncurses code of a defined sequence -> key code
-    short m_next_pair = 1;
-    bool m_colour_allowed = true;
-    bool m_colour16 = false;
-    bool m_pairs_short = false;
+    TerminalCaps m_caps;
+    std::unique_ptr<ScreenPainter> m_painter;
+    std::unique_ptr<KeyDecoder> m_keys;
+    termios m_found{};  // the terminal modes as found
+    std::string m_out;  // the refresh being put together
+    std::string m_in;   // bytes read; those from m_in_used on not yet decoded
+    std::size_t m_in_used = 0;
+    int m_esc_delay_ms = 25;
+    int m_rows = TextScreen::kRows;
+    int m_cols = TextScreen::kMaxColumns;
     int m_drawn_columns = 0;
+    int m_drawn_page = -1;
     bool m_full_redraw = true;
     bool m_notice_shown = false;
     bool m_active = false;
     std::uint64_t m_drawn_version = ~0ull;
 };
 
-// Holds the data folder for this process; false, with the reason in why, when
-// another organiser has it or the lock cannot be taken.
+// Holds the data folder for this process; false when another organiser has it.
 bool lock_data_folder(const std::string& dir, std::string* why = nullptr);
 
 }  // namespace kelm::platform

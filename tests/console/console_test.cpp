@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "console/console.h"
+#include "platform/keys.h"
 #include "support/test_platform.h"
 
 namespace kelm::console {
@@ -184,9 +185,12 @@ TEST_F(ConsoleTest, ReadFieldEditingRules) {
         {{'1', '2', '3', '4', '5', '6', '7', '8', '9', '0', 13}, 10, "123456789", "123456789 "},
         {{8, 'a', 13}, 10, "a", "a "},
         {{'4', '2', 27}, 10, "", "42"},
-        {{'4', '2', 190}, 10, "", "42"},
-        {{'a', 'b', 203, 'c', 13}, 10, "ac", "ac"},
-        {{200, 9, 'x', 13}, 10, "\xC8x", "\xC8x"},
+        {{'4', '2', key::kF4}, 10, "", "42"},
+        {{'a', 'b', key::kLeft, 'c', 13}, 10, "ac", "ac"},
+        // A cursor key is stored as its old code (Up, 200), a tab not at all.
+        {{key::kUp, 9, 'x', 13}, 10, "\xC8x", "\xC8x"},
+        // Box-drawing characters typed as text are text, not the function keys of their codes.
+        {{'4', 0xC4, 0xC0, 0xC3, 13}, 10, "4\xC4\xC0\xC3", "4\xC4\xC0\xC3"},
     };
     for (const Case& c : cases) {
         con.clear_window_line(5);
@@ -202,14 +206,16 @@ TEST_F(ConsoleTest, ReadFieldEditingRules) {
     EXPECT_EQ(con.cursor(), (platform::Position{0, 5})) << "backspace at the start stays";
 }
 
-TEST_F(ConsoleTest, ReadKeyUpperCasesAndCtrlCEnds) {
+TEST_F(ConsoleTest, ReadKeyUpperCasesAndCtrlCLeavesAsAHangUpDoes) {
     keys("yY");
     EXPECT_EQ(con.read_key(), 'Y');
     EXPECT_EQ(con.read_key(), 'Y');
     keys("y");
     EXPECT_EQ(con.wait_for_key(), 'y');
     keys({3});
-    EXPECT_THROW(con.read_key(), ProgramEnd);
+    EXPECT_THROW(con.read_key(), HangupRequested);
+    keys({3});
+    EXPECT_THROW(con.read_field(10), HangupRequested);
 }
 
 TEST_F(ConsoleTest, ClockCornerAtEightyColumnsOnly) {

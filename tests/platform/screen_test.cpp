@@ -447,5 +447,40 @@ TEST(TextScreenVersion, RisesOnEveryChange) {
     }
 }
 
+// The terminal compares only the rows marked as changed: each change marks
+// the rows it touched on its page, and no others.
+TEST(TextScreenChangedRows, EachChangeMarksTheRowsItTouched) {
+    auto rows = [](int first, int last) { return ((2u << last) - 1) & ~((1u << first) - 1); };
+    struct Case {
+        const char* what;
+        std::function<void(TextScreen&)> change;
+        std::uint32_t page0;
+        std::uint32_t page1;
+    };
+    const Case cases[] = {
+        {"set_attr", [](TextScreen& s) { s.set_attr(0, {4, 3}, 0x17); }, rows(3, 3), 0},
+        {"write_repeat over a row end", [](TextScreen& s) { s.set_cursor(1, {78, 4}); s.write_repeat(1, 'w', 7, 4); },
+         0, rows(4, 5)},
+        {"scroll of a rectangle", [](TextScreen& s) { s.scroll(0, {2, 6}, {9, 9}, false, 0x17); }, rows(6, 9), 0},
+        {"cell_ref", [](TextScreen& s) { s.cell_ref(0, {2, 24}).ch = 'c'; }, rows(24, 24), 0},
+        {"teletype character", [](TextScreen& s) { s.set_cursor(0, {0, 7}); s.teletype('t'); }, rows(7, 7), 0},
+        {"teletype line feed on the last row", [](TextScreen& s) { s.set_cursor(0, {0, 24}); s.teletype('\n'); },
+         rows(0, 24), 0},
+        {"set_cursor", [](TextScreen& s) { s.set_cursor(0, {3, 3}); }, 0, 0},
+        {"show_page", [](TextScreen& s) { s.show_page(1); }, 0, rows(0, 24)},
+        {"set_mode", [](TextScreen& s) { s.set_mode(1); }, rows(0, 24), rows(0, 24)},
+    };
+    for (const Case& c : cases) {
+        TextScreen s;
+        s.set_mode(3);
+        s.take_changed_rows(0);
+        s.take_changed_rows(1);
+        c.change(s);
+        EXPECT_EQ(s.take_changed_rows(0), c.page0) << c.what;
+        EXPECT_EQ(s.take_changed_rows(1), c.page1) << c.what;
+        EXPECT_EQ(s.take_changed_rows(0), 0u) << c.what << ", taken";
+    }
+}
+
 }  // namespace
 }  // namespace kelm::platform

@@ -105,13 +105,20 @@ TEST(ExitSequence, WritesEveryDataFileOfAFreshFolder) {
         EXPECT_EQ(s.read_file(c.name).size(), c.size) << c.name;
 }
 
-TEST(ExitSequence, CtrlCEndsWithoutWritingFiles) {
+// Ctrl-C in the middle of a line of the Note Pad saves it with everything else.
+TEST(ExitSequence, CtrlCSavesLikeTheExitSequence) {
     Harness s;
     s.start_at_menu();
+    s.press(key::kF2);
+    s.type("milk");
     s.press(key::kCtrlC);
     EXPECT_TRUE(s.finished());
-    EXPECT_FALSE(s.has_file("CALC.MRT"));
-    EXPECT_FALSE(s.has_file("PERPETS.MRT"));
+    EXPECT_EQ(s.exit_status(), 0);
+    ASSERT_TRUE(s.has_file("NOTES.NP"));
+    const std::vector<std::uint8_t> notes = s.read_file("NOTES.NP");
+    EXPECT_NE(std::string(notes.begin(), notes.end()).find("milk"), std::string::npos);
+    EXPECT_TRUE(s.has_file("CALC.MRT"));
+    EXPECT_TRUE(s.has_file("PERPETS.MRT"));
 }
 
 TEST(ExitSequence, HangUpSavesLikeTheExitSequence) {

@@ -103,6 +103,8 @@ TEST_P(TerminalColours, BrightColoursWithoutBlinking) {
 INSTANTIATE_TEST_SUITE_P(Terminals, TerminalColours,
                          ::testing::Values(ColourCase{"xterm-256color", 11, 12, false},
                                            ColourCase{"screen-256color", 11, 12, false},
+                                           ColourCase{"tmux-256color", 11, 12, false},
+                                           ColourCase{"rxvt-unicode-256color", 11, 12, false},
                                            ColourCase{"linux", 3, 4, true}),
                          [](const auto& info) { return test_name_of_term(info.param.term); });
 

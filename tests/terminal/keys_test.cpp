@@ -77,7 +77,7 @@ TEST_P(KeyDecoding, UnknownSequencesAreDroppedWithoutTheNextKey) {
         "\033[99~1",    // an unknown CSI sequence
         "\033[1;9Z2",   // with parameters
         "\033x3",       // Alt+x
-        "\033\033OA4",  // Alt+Up as some terminals send it
+        "\033\033[1;3A4",  // Alt with a modified cursor key
         "\033OZ5",      // an unknown SS3 sequence
     };
     std::string expected;
@@ -86,6 +86,36 @@ TEST_P(KeyDecoding, UnknownSequencesAreDroppedWithoutTheNextKey) {
         t.type(bytes);
         expected += bytes[std::string_view(bytes).size() - 1];
         EXPECT_EQ(field_text(t), expected) << t.dump();
+    }
+}
+
+// Text and stray bytes in one read with the keys after them: a byte that is not
+// valid UTF-8 is dropped alone, and the keys after it arrive.
+TEST_P(KeyDecoding, InvalidUtf8IsDroppedAloneAndTheKeysAfterItArrive) {
+    PtyHarness t(options());
+    go_to_date_prompt(t);
+    const char* cases[][2] = {
+        {"\xff" "1", "1"},          // a byte that never starts a character
+        {"\xe2\x94" "2", "12"},     // a character cut short by the next key
+        {"\x80\xbf" "3", "123"},    // continuation bytes alone
+        {"\xc3\xa9", "123é"},       // a whole one arrives as its character
+        {"4\x80", "123é4"},           // a stray byte last: the key before it shows
+    };
+    for (const auto& [bytes, shown] : cases) {
+        t.type(bytes);
+        EXPECT_EQ(field_text(t), shown) << t.dump();
+    }
+}
+
+// Esc and at once a key, in one read: Esc cancels the date (the system date is
+// taken), then the key answers the introduction's question, which reaches the menu.
+TEST_P(KeyDecoding, EscFollowedAtOnceByAKeyIsEscThenThatKey) {
+    for (const char* cap : {"kcuu1", "kf3"}) {
+        SCOPED_TRACE(cap);
+        PtyHarness t(options());
+        go_to_date_prompt(t);
+        t.send("\033" + terminfo_string(GetParam(), cap));
+        EXPECT_TRUE(t.wait_for_text("Select Function 1 thru 4 >> ")) << t.dump();
     }
 }
 
@@ -181,7 +211,9 @@ TEST_P(KeyDecoding, AltDigitsAreFunctionKeys) {
     EXPECT_TRUE(t.wait_for_text("Press RETURN to leave help.")) << t.dump();
 }
 
-INSTANTIATE_TEST_SUITE_P(Terminals, KeyDecoding, ::testing::Values("xterm-256color", "screen-256color", "linux"),
+INSTANTIATE_TEST_SUITE_P(Terminals, KeyDecoding,
+                         ::testing::Values("xterm-256color", "screen-256color", "tmux-256color", "linux",
+                                           "rxvt-unicode-256color"),
                          [](const auto& info) { return test_name_of_term(info.param); });
 
 }  // namespace

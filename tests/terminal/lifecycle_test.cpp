@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
+#include <fstream>
 #include <map>
 #include <set>
 #include <ostream>
@@ -23,7 +25,8 @@ namespace {
 struct WayOut {
     const char* name;
     const char* term;
-    const char* bytes;  // sent at the function menu; empty: SIGTERM
+    const char* bytes;  // sent at the function menu; empty: the signal
+    int sig;
     int status;
 };
 
@@ -40,8 +43,8 @@ std::string readable_bytes(std::string_view bytes) {
 }
 
 void PrintTo(const WayOut& w, std::ostream* out) {
-    *out << w.name << " on " << w.term << ": " << (*w.bytes ? readable_bytes(w.bytes) : "SIGTERM") << ", exit "
-         << w.status;
+    *out << w.name << " on " << w.term << ": " << (*w.bytes ? readable_bytes(w.bytes) : strsignal(w.sig))
+         << ", exit " << w.status;
 }
 
 class LeavingTheTerminal : public ::testing::TestWithParam<WayOut> {};
@@ -55,7 +58,7 @@ TEST_P(LeavingTheTerminal, LeavesItClean) {
     PtyHarness t(o);
     ASSERT_TRUE(t.start_at_menu()) << t.dump();
     if (*w.bytes) t.send(w.bytes);
-    else t.signal(SIGTERM);
+    else t.signal(w.sig);
     ASSERT_EQ(t.wait_exit(), w.status) << t.dump();
     EXPECT_FALSE(t.alt_screen());
     EXPECT_TRUE(t.cursor_visible());
@@ -76,11 +79,23 @@ TEST_P(LeavingTheTerminal, LeavesItClean) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WaysOut, LeavingTheTerminal,
-                         ::testing::Values(WayOut{"EscXterm", "xterm-256color", "\033", 0},
-                                           WayOut{"EscScreen", "screen-256color", "\033", 0},
-                                           WayOut{"EscLinux", "linux", "\033", 0},
-                                           WayOut{"CtrlC", "xterm-256color", "\003", 1},
-                                           WayOut{"Terminate", "xterm-256color", "", 0}),
+                         ::testing::Values(WayOut{"EscXterm", "xterm-256color", "\033", 0, 0},
+                                           WayOut{"EscScreen", "screen-256color", "\033", 0, 0},
+                                           WayOut{"EscLinux", "linux", "\033", 0, 0},
+                                           WayOut{"EscTmux", "tmux-256color", "\033", 0, 0},
+                                           WayOut{"EscRxvt", "rxvt-unicode-256color", "\033", 0, 0},
+                                           WayOut{"CtrlC", "xterm-256color", "\003", 0, 0},
+                                           WayOut{"CtrlCLinux", "linux", "\003", 0, 0},
+                                           // The signals that stop the organiser save and end normally;
+                                           // the others end it by the signal, unsaved.
+                                           WayOut{"Terminate", "xterm-256color", "", SIGTERM, 0},
+                                           WayOut{"Interrupt", "xterm-256color", "", SIGINT, 0},
+                                           WayOut{"Quit", "screen-256color", "", SIGQUIT, 0},
+                                           WayOut{"User1", "xterm-256color", "", SIGUSR1, 128 + SIGUSR1},
+                                           WayOut{"User2", "linux", "", SIGUSR2, 128 + SIGUSR2},
+                                           WayOut{"Alarm", "xterm-256color", "", SIGALRM, 128 + SIGALRM},
+                                           WayOut{"CpuLimit", "screen-256color", "", SIGXCPU, 128 + SIGXCPU},
+                                           WayOut{"Profiling", "xterm-256color", "", SIGVTALRM, 128 + SIGVTALRM}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A disk that fills during the exit sequence: every file that fits is saved,
@@ -124,8 +139,8 @@ void expect_empty_data_files(const PtyHarness& t) {
     }
 }
 
-TEST(TerminalSignals, HangupAndTerminateSaveTheDataFilesAndEndNormally) {
-    for (int sig : {SIGTERM, SIGHUP}) {
+TEST(TerminalSignals, StopSignalsSaveTheDataFilesAndEndNormally) {
+    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
         SCOPED_TRACE(sig);
         PtyHarness t;
         ASSERT_TRUE(t.start_at_menu()) << t.dump();
@@ -133,6 +148,23 @@ TEST(TerminalSignals, HangupAndTerminateSaveTheDataFilesAndEndNormally) {
         t.signal(sig);
         EXPECT_EQ(t.wait_exit(), 0) << t.dump();
         expect_empty_data_files(t);
+    }
+}
+
+// A stop signal that comes with Esc at the function menu, so during the exit
+// save or just before it: the save finishes whole, nothing half-written is
+// left in the folder, and the program ends normally.
+TEST(TerminalSignals, AStopSignalDuringTheExitSaveLetsItFinish) {
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        SCOPED_TRACE(sig);
+        PtyHarness t;
+        ASSERT_TRUE(t.start_at_menu()) << t.dump();
+        t.send("\033");
+        t.signal(sig);
+        EXPECT_EQ(t.wait_exit(), 0) << t.dump();
+        expect_empty_data_files(t);
+        for (const auto& entry : std::filesystem::directory_iterator(t.data_dir()))
+            EXPECT_NE(entry.path().extension(), ".new") << entry.path();
     }
 }
 
@@ -212,6 +244,61 @@ TEST(TerminalSignals, ContinuingRedrawsTheScreen) {
     t.send("\033");
     EXPECT_EQ(t.wait_exit(), 0);
 }
+
+// The organiser a shell started: the shell's only child.
+pid_t child_of(pid_t shell) {
+    std::ifstream children("/proc/" + std::to_string(shell) + "/task/" + std::to_string(shell) + "/children");
+    pid_t pid = -1;
+    children >> pid;
+    return pid;
+}
+
+// Ctrl-Z, or a stop signal from outside, stops the organiser with the
+// terminal put back for the shell; fg brings back the screen exactly as it was.
+class TerminalSuspend : public ::testing::TestWithParam<bool> {};
+
+TEST_P(TerminalSuspend, StopsAndFgRedrawsTheScreen) {
+    const bool by_signal = GetParam();
+    PtyHarness::Options o;
+    o.from_shell = true;
+    PtyHarness t(o);
+    ASSERT_TRUE(t.start_at_menu()) << t.dump();
+    t.press("kf3");
+    ASSERT_TRUE(t.wait_for_text("Rolodisk Function >> ")) << t.dump();
+    keep_clear_of_the_minute_turn(5);
+    t.wait_quiet();
+    const std::string screen = t.dump();
+    const TermCell legend = t.cell(20, 24);
+    if (by_signal)
+        ::kill(child_of(t.pid()), SIGTSTP);
+    else
+        t.send("\032");
+    ASSERT_TRUE(t.wait_for_text("Stopped")) << t.dump();
+    t.wait_quiet();
+    EXPECT_FALSE(t.alt_screen());
+    EXPECT_TRUE(t.cursor_visible());
+    const TermCell pen = t.probe_pen();
+    EXPECT_EQ(pen.fg, -1);
+    EXPECT_EQ(pen.bg, -1);
+    t.send("fg\r");
+    ASSERT_TRUE(t.wait_for_text("Rolodisk Function >> ")) << t.dump();
+    t.wait_quiet();
+    EXPECT_TRUE(t.alt_screen());
+    EXPECT_EQ(t.dump(), screen);
+    EXPECT_EQ(t.cell(20, 24).fg, legend.fg);
+    EXPECT_EQ(t.cell(20, 24).bg, legend.bg);
+    t.send("\033");
+    ASSERT_TRUE(t.wait_for_text("Select Function 1 thru 4 >> ")) << t.dump();
+    t.wait_quiet();
+    t.send("\033");
+    ASSERT_TRUE(t.wait_quiet());
+    t.send("exit\r");
+    EXPECT_EQ(t.wait_exit(), 0);
+    EXPECT_TRUE(t.read_file("CALC.MRT")) << "saved at the end as always";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, TerminalSuspend, ::testing::Values(false, true),
+                         [](const auto& info) { return std::string(info.param ? "StopSignal" : "CtrlZ"); });
 
 struct FileStamp {
     std::uintmax_t size;

@@ -141,11 +141,20 @@ bool PtyHarness::start() {
             const rlimit limit{static_cast<rlim_t>(m_options.file_size_limit), static_cast<rlim_t>(m_options.file_size_limit)};
             ::setrlimit(RLIMIT_FSIZE, &limit);
         }
+        if (m_options.from_shell) {
+            ::setenv("PS1", "$ ", 1);
+            ::unsetenv("ENV");
+            ::execl("/bin/sh", "sh", "-i", static_cast<char*>(nullptr));
+        }
         ::execl(KELM_BINARY, KELM_BINARY, static_cast<char*>(nullptr));
         ::_exit(127);
     }
     m_pid = pid;
     ::fcntl(m_master, F_SETFD, FD_CLOEXEC);
+    if (m_options.from_shell) {
+        if (!wait_for_text("$ ")) return false;
+        send(KELM_BINARY "\r");
+    }
     return true;
 }
 

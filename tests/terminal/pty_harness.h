@@ -50,6 +50,9 @@ public:
         long file_size_limit = 0;
         // A data folder to share with another run; empty: a new one, removed at the end.
         std::filesystem::path data_dir;
+        // Started from an interactive shell with job control (prompt "$ "), as a
+        // user starts it; pid() and the exit status are then the shell's.
+        bool from_shell = false;
     };
 
     PtyHarness();  // 80 x 25, xterm-256color, readable colours

@@ -1,6 +1,9 @@
 #include "terminal/steps.h"
 
+#include <chrono>
+#include <ctime>
 #include <string>
+#include <thread>
 
 namespace kelm::test {
 
@@ -65,6 +68,14 @@ constexpr std::string_view kMenuPrompt = "Select Function 1 thru 4 >> ";
     }
     if (t.dump().find(kMenuPrompt) == std::string::npos) return missed(t, kMenuPrompt);
     return ::testing::AssertionSuccess();
+}
+
+void keep_clear_of_the_minute_turn(int seconds) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    if (local.tm_sec + seconds < 60) return;
+    std::this_thread::sleep_for(std::chrono::seconds(61 - local.tm_sec));
 }
 
 }  // namespace kelm::test

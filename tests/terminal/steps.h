@@ -30,6 +30,11 @@ struct Reply {
 // (separated by CR) is added; ends at the Rolodisk's prompt.
 ::testing::AssertionResult add_card(PtyHarness& t, std::string_view lines);
 
+// Waits, when the clock's minute would turn within the next seconds, until it
+// has turned: for a test that compares screens or counts the bytes of a key,
+// which the clock corner's once-a-minute change would upset.
+void keep_clear_of_the_minute_turn(int seconds);
+
 // Esc until the function menu shows (at most four).
 ::testing::AssertionResult back_to_menu(PtyHarness& t);
 

@@ -97,7 +97,8 @@ Editor::Next Editor::act_on_key(int key) {
     case key::kIns: insert_blank(); break;
     case key::kDel: delete_character(); break;
     default:
-        if (key >= 32 && key <= 255) type_character(static_cast<std::uint8_t>(key));
+        if (const int byte = key::legacy_byte(key); byte >= 32 && byte <= 255)
+            type_character(static_cast<std::uint8_t>(byte));
     }
     return Next::kStay;
 }

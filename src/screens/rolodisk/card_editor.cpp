@@ -53,8 +53,9 @@ bool CardEditor::act_on_key(int key) {
         show_field_from(m_field, m_column);
         break;
     default:
-        if (key <= 0 || key > 255) break;
-        field[m_column] = static_cast<char>(key);
+        const int byte = key::legacy_byte(key);
+        if (byte <= 0 || byte > 255) break;
+        field[m_column] = static_cast<char>(byte);
         put_form_character(m_con, field[m_column], false);
         if (++m_column == kFieldWidth) {
             m_column = 0;

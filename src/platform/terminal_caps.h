@@ -1,0 +1,30 @@
+// The terminal type's description, read from terminfo through ncurses' tinfo
+// library: every control string the terminal output sends and every key
+// string the key decoder knows.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/terminal_keys.h"
+#include "platform/terminal_output.h"
+
+namespace kelm::platform {
+
+struct TerminalCaps {
+    ControlStrings draw;
+    std::string smcup, rmcup;  // the alternate screen on and off
+    std::string smkx, rmkx;    // keypad transmit mode on and off
+    std::string cnorm;         // the cursor shown normally
+    std::string bel;
+    int colours = 0;
+    int rows = 0;  // the size the description gives
+    int cols = 0;
+    std::vector<KeyString> keys;
+};
+
+// Loads the description of the terminal type in TERM. When there is none, or
+// it cannot place the cursor, the error says so in one line for the user.
+bool load_terminal_caps(TerminalCaps& caps, std::string& error);
+
+}  // namespace kelm::platform

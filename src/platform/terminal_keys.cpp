@@ -1,0 +1,129 @@
+#include "platform/terminal_keys.h"
+
+#include "platform/cp437.h"
+#include "platform/keys.h"
+
+namespace kelm::platform {
+
+namespace {
+
+constexpr char kEscByte = '\033';
+
+KeyDecoder::Result incomplete() { return {std::nullopt, 0, true}; }
+KeyDecoder::Result dropped(std::size_t bytes) { return {std::nullopt, bytes, false}; }
+
+}  // namespace
+
+KeyDecoder::KeyDecoder(const std::vector<KeyString>& keys) {
+    for (const KeyString& k : keys) {
+        if (k.bytes.size() < 2 || k.bytes[0] != kEscByte) continue;
+        bool replaced = false;
+        for (KeyString& known : m_keys) {
+            if (known.bytes == k.bytes) {
+                known.code = k.code;
+                replaced = true;
+            }
+        }
+        if (!replaced) m_keys.push_back(k);
+    }
+}
+
+KeyDecoder::Result KeyDecoder::next(std::string_view bytes, bool final) const {
+    if (bytes.empty()) return {};
+    const auto first = static_cast<unsigned char>(bytes[0]);
+    if (first == kEscByte) return escape(bytes, final);
+    if (first == 127) return {key::kBackspace, 1};
+    if (first == '\n') return {key::kEnter, 1};
+    if (first < 0x80) return {first, 1};
+    return utf8(bytes, final);
+}
+
+const KeyString* KeyDecoder::match(std::string_view bytes, bool& proper_prefix) const {
+    const KeyString* best = nullptr;
+    proper_prefix = false;
+    for (const KeyString& k : m_keys) {
+        if (k.bytes.size() > bytes.size()) {
+            if (k.bytes.starts_with(bytes)) proper_prefix = true;
+        } else if (bytes.starts_with(k.bytes) && (!best || k.bytes.size() > best->bytes.size())) {
+            best = &k;
+        }
+    }
+    return best;
+}
+
+// An Esc: a key string of the terminal; alone, the Esc key; followed at once
+// by a key, Esc and then that key; otherwise the start of a sequence of a key
+// this program has no use for (a CSI or SS3 sequence, or Alt with a key),
+// dropped whole.
+KeyDecoder::Result KeyDecoder::escape(std::string_view bytes, bool final) const {
+    bool longer = false;
+    const KeyString* k = match(bytes, longer);
+    if (longer && !final) return incomplete();
+    if (k) return {k->code, k->bytes.size()};
+    if (bytes.size() == 1) return final ? Result{key::kEsc, 1} : incomplete();
+    const char second = bytes[1];
+    if (second == kEscByte) {
+        const std::string_view rest = bytes.substr(1);
+        bool rest_longer = false;
+        const KeyString* after = match(rest, rest_longer);
+        if (rest_longer && !final) return incomplete();
+        if (after || rest.size() == 1 || rest[1] == kEscByte) return {key::kEsc, 1};
+        // Alt with a key that has no use here: both dropped.
+        const Result r = escape(rest, final);
+        if (r.incomplete) return r;
+        return dropped(1 + r.used);
+    }
+    if (second == '[') return control_sequence(bytes, 2, final);
+    if (second == 'O') {
+        if (bytes.size() < 3) return final ? dropped(bytes.size()) : incomplete();
+        return dropped(3);
+    }
+    if (static_cast<unsigned char>(second) < 0x80) return dropped(2);
+    const Result r = utf8(bytes.substr(1), final);
+    if (r.incomplete) return r;
+    return dropped(1 + r.used);
+}
+
+// Parameter and intermediate bytes up to a final byte; the Linux console's
+// function keys put a second '[' before theirs. A byte that cannot belong to
+// the sequence ends it and is left for the next key.
+KeyDecoder::Result KeyDecoder::control_sequence(std::string_view bytes, std::size_t start, bool final) {
+    std::size_t i = start;
+    if (i < bytes.size() && bytes[i] == '[') ++i;
+    for (int count = 0; i < bytes.size() && bytes[i] >= 0x20 && bytes[i] <= 0x3F && count < 32; ++count) ++i;
+    if (i == bytes.size()) return final ? dropped(i) : incomplete();
+    if (bytes[i] >= 0x40 && bytes[i] <= 0x7E) ++i;
+    return dropped(i);
+}
+
+// A UTF-8 character as its code page 437 byte; a character that code page
+// does not have is dropped, and so is a byte that is not valid UTF-8, alone.
+KeyDecoder::Result KeyDecoder::utf8(std::string_view bytes, bool final) {
+    const auto lead = static_cast<unsigned char>(bytes[0]);
+    std::size_t length = 0;
+    char32_t ch = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        ch = lead & 0x1Fu;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        ch = lead & 0x0Fu;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        ch = lead & 0x07u;
+    } else {
+        return dropped(1);
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        if (i >= bytes.size()) return final ? dropped(1) : incomplete();
+        const auto next = static_cast<unsigned char>(bytes[i]);
+        if ((next & 0xC0) != 0x80) return dropped(1);
+        ch = (ch << 6) | (next & 0x3Fu);
+    }
+    const bool overlong = (length == 3 && ch < 0x800) || (length == 4 && ch < 0x10000);
+    if (overlong || ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF)) return dropped(1);
+    if (const std::optional<std::uint8_t> byte = unicode_to_cp437(ch)) return {*byte, length};
+    return dropped(length);
+}
+
+}  // namespace kelm::platform

@@ -11,8 +11,8 @@
 #include "cli/agenda.h"
 #include "cli/data_folder.h"
 #include "cli/exchange.h"
+#include "cli/ical_bridge.h"
 #include "interchange/csv.h"
-#include "interchange/ical.h"
 #include "interchange/vcard.h"
 #include "platform/terminal.h"
 #include "settings/settings.h"
@@ -128,8 +128,11 @@ int run_export(const Arguments& a, std::ostream& out) {
         throw UsageError("--csv needs either --cards or --report MM/YY");
     const fs::path data = choose_data_folder(a.data, Environment::of_process());
     BookView book(data);
-    platform::Files files(data, {});
-    if (!a.ics.empty()) write_output(a.ics, interchange::export_ics(files), out);
+    if (!a.ics.empty()) {
+        const HelperResult ics = run_ical_helper({"export", data.string()}, {});
+        if (ics.status != 0) return ics.status;
+        write_output(a.ics, ics.out, out);
+    }
     if (!a.vcf.empty()) write_output(a.vcf, interchange::vcards_of(book.card_texts()), out);
     if (a.cards) write_output(a.csv, interchange::cards_csv(book.card_texts()), out);
     if (!a.report.empty()) {
@@ -138,11 +141,22 @@ int run_export(const Arguments& a, std::ostream& out) {
         write_output(a.csv, report_csv_of(book, month->year, month->month, a.filter), out);
     }
     if (!a.vdir.empty()) {
-        fs::create_directories(fs::path(a.vdir) / "calendar");
-        interchange::export_ics_vdir(files, fs::path(a.vdir) / "calendar");
+        const HelperResult events =
+            run_ical_helper({"vdir", data.string(), (fs::path(a.vdir) / "calendar").string()}, {});
+        if (events.status != 0) return events.status;
         write_card_folder(book.card_texts(), fs::path(a.vdir) / "contacts");
     }
     return 0;
+}
+
+// What kelm-ical printed of an import: the counts, then a line an item.
+interchange::ImportReport report_of_helper(const std::string& text) {
+    interchange::ImportReport report;
+    std::istringstream in(text);
+    in >> report.added >> report.skipped >> report.cut >> report.replaced_characters;
+    in.ignore(1);
+    for (std::string line; std::getline(in, line);) report.notes.push_back(line);
+    return report;
 }
 
 int run_import(const Arguments& a, std::ostream& out, std::ostream& err) {
@@ -165,8 +179,11 @@ int run_import(const Arguments& a, std::ostream& out, std::ostream& err) {
         }
     }
     if (kind == ImportKind::kICalendar) {
-        platform::Files files(data, {});
-        report = interchange::import_ics(files, text, a.dry_run);
+        std::vector<std::string> words{"import", data.string()};
+        if (a.dry_run) words.push_back("--dry-run");
+        const HelperResult imported = run_ical_helper(words, text);
+        if (imported.status != 0) return imported.status;
+        report = report_of_helper(imported.out);
     } else {
         import_cards(data, cards, a.dry_run, report);
     }

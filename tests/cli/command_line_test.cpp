@@ -111,6 +111,30 @@ TEST_F(CommandLine, WithoutDTheCurrentFolderWhenItHoldsKelmFilesElseTheUsersData
     EXPECT_FALSE(fs::exists(cwd.path() / "ROLODISK.MRT"));
 }
 
+// The iCalendar work is done by the helper program kelm runs: the book goes
+// out and comes back whole, twice adds nothing, and what is not iCalendar
+// enough is refused with every file as it was.
+TEST_F(CommandLine, ICalendarGoesOutAndComesBackThroughTheHelper) {
+    TempFolder from, to;
+    from.write_file("MAR85.MON", march_file());
+    const KelmRun exported = run("-D '" + from.path().string() + "' export --ics -");
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    EXPECT_NE(exported.out.find("SUMMARY:Dentist"), std::string::npos) << exported.out;
+    to.write_file("diary.ics", exported.out);
+    const std::string import = "-D '" + to.path().string() + "' import '" + (to.path() / "diary.ics").string() + "'";
+    const KelmRun first = run(import);
+    EXPECT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(first.out, "added 1, skipped 0, cut 0\n");
+    EXPECT_EQ(to.read_file("MAR85.MON"), from.read_file("MAR85.MON"));
+    EXPECT_EQ(run(import).out, "added 0, skipped 1, cut 0\n");
+
+    to.write_file("broken.ics", "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART:1985");
+    const KelmRun broken = run("-D '" + to.path().string() + "' import '" + (to.path() / "broken.ics").string() + "'");
+    EXPECT_NE(broken.status, 0);
+    EXPECT_EQ(broken.err.rfind("kelm: ", 0), 0u) << broken.err;
+    EXPECT_EQ(to.read_file("MAR85.MON"), from.read_file("MAR85.MON"));
+}
+
 TEST_F(CommandLine, AVanishedCurrentFolderIsAOneLineError) {
     const fs::path gone = cwd.path() / "gone";
     fs::create_directory(gone);

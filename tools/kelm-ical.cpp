@@ -4,8 +4,8 @@
 //   kelm-ical vdir DATA DIR        one .ics file per item in DIR
 //   kelm-ical import DATA [--dry-run]
 //                                  the iCalendar text on standard input added to the
-//                                  book; prints "added skipped cut replaced", then one
-//                                  line per item skipped or cut
+//                                  book; prints "added skipped cut replaced no-room",
+//                                  then one line per item skipped or cut
 #include <cstdio>
 #include <exception>
 #include <iostream>
@@ -21,8 +21,8 @@ namespace {
 int import(kelm::platform::Files& files, bool dry_run) {
     const std::string text{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
     const kelm::interchange::ImportReport report = kelm::interchange::import_ics(files, text, dry_run);
-    std::cout << report.added << ' ' << report.skipped << ' ' << report.cut << ' ' << report.replaced_characters
-              << '\n';
+    std::cout << report.added << ' ' << report.skipped << ' ' << report.cut << ' ' << report.replaced_characters << ' '
+              << report.no_room << '\n';
     for (const std::string& note : report.notes) std::cout << note << '\n';
     return 0;
 }

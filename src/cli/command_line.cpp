@@ -153,7 +153,7 @@ int run_export(const Arguments& a, std::ostream& out) {
 interchange::ImportReport report_of_helper(const std::string& text) {
     interchange::ImportReport report;
     std::istringstream in(text);
-    in >> report.added >> report.skipped >> report.cut >> report.replaced_characters;
+    in >> report.added >> report.skipped >> report.cut >> report.replaced_characters >> report.no_room;
     in.ignore(1);
     for (std::string line; std::getline(in, line);) report.notes.push_back(line);
     return report;
@@ -188,6 +188,10 @@ int run_import(const Arguments& a, std::ostream& out, std::ostream& err) {
         import_cards(data, cards, a.dry_run, report);
     }
     for (const std::string& note : report.notes) err << note << '\n';
+    if (report.no_room > 0 && !a.dry_run) {
+        err << "kelm: " << report.no_room << " items have no room (above); nothing imported\n";
+        return 1;
+    }
     out << summary_line(report, a.dry_run) << '\n';
     return 0;
 }

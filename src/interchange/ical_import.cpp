@@ -324,6 +324,7 @@ private:
             }
         }
         if (month.records.full()) {
+            ++m_report.no_room;
             skip(label, "the month " + calendar::format_date(r.date).substr(0, 2) + "/" +
                             calendar::two_digits(calendar::year_of(r.date) % 100) + " holds 300 items already");
             return false;
@@ -405,6 +406,7 @@ private:
             }
         }
         if (m_perpetuals.full()) {
+            ++m_report.no_room;
             skip(label, "the perpetual table holds 50 items already");
             return false;
         }
@@ -479,7 +481,8 @@ ImportReport import_ics(platform::Files& files, std::string_view text, bool dry_
     const ComponentPtr root = parse(text);
     BookImport book(files);
     book.add_all(root.get());
-    if (!dry_run) {
+    // Half a file imported would leave the user to find which items are missing.
+    if (!dry_run && book.report().no_room == 0) {
         try {
             write_all_or_none(files, book.changed_files());
         } catch (const storage::SaveFailed& e) {

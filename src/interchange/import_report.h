@@ -13,6 +13,7 @@ struct ImportReport {
     int skipped = 0;
     int cut = 0;                  // texts cut at the record's length
     int replaced_characters = 0;  // characters the organiser's set lacks, stored as "?"
+    int no_room = 0;              // items skipped because their store is full: then nothing is written
     std::vector<std::string> notes;
 };
 

@@ -288,7 +288,7 @@ TEST(IcalImport, ForeignItemsMapToRecords) {
     EXPECT_EQ(records[3].date, calendar::pack_date(1988, 3, 17));
 }
 
-TEST(IcalImport, AFullMonthSkipsTheRestItemByItem) {
+TEST(IcalImport, ItemsWithoutRoomAreReportedItemByItemAndNothingIsWritten) {
     Folder folder;
     std::string events;
     for (int i = 0; i < 2000; ++i)
@@ -298,8 +298,10 @@ TEST(IcalImport, AFullMonthSkipsTheRestItemByItem) {
     const auto report = import_ics(folder.files, calendar_of(events), false);
     EXPECT_EQ(report.added, 300);
     EXPECT_EQ(report.skipped, 1700);
+    EXPECT_EQ(report.no_room, 1700);
     EXPECT_EQ(report.notes.size(), 1700u);
-    EXPECT_EQ(folder.dir.read_file("MAR88.MON").size(), 301u * accountant::kRecordSize + 1);
+    EXPECT_NE(report.notes.back().find("holds 300 items already"), std::string::npos) << report.notes.back();
+    EXPECT_FALSE(std::filesystem::exists(folder.dir.path() / "MAR88.MON"));
 }
 
 TEST(IcalImport, BadInputFailsAsAWholeAndChangesNoFile) {

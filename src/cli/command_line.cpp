@@ -219,10 +219,28 @@ int usage_error(const std::string& message, std::ostream& err) {
     return kUsage;
 }
 
+// The organiser alone, or with its data folder named: the data folder, or
+// nothing when the words ask for more (a command, help, a mistake).
+std::optional<std::optional<std::string>> plain_start(int argc, const char* const* argv) {
+    if (argc == 1) return std::optional<std::string>{};
+    const std::string_view option = argv[1];
+    if (argc == 3 && (option == "-D" || option == "--data") && argv[2][0] != '-')
+        return std::optional<std::string>{argv[2]};
+    if (argc == 2 && option.starts_with("--data=") && option.size() > 7)
+        return std::optional<std::string>{std::string(option.substr(7))};
+    return std::nullopt;
+}
+
 }  // namespace
 
 int run_command_line(int argc, const char* const* argv, const Launch& launch) {
     Arguments a;
+    // Started without building the parser, whose code would otherwise be read
+    // in from the program file at every start of the organiser.
+    if (const auto data = plain_start(argc, argv)) {
+        a.data = *data;
+        return run_organiser(a, launch);
+    }
     CLI::App app{"Kelm, a personal organiser for the text terminal: without a command it starts the organiser.",
                  "kelm"};
     app.set_version_flag("--version", std::string("kelm ") + KELM_VERSION);

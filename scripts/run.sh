@@ -7,8 +7,8 @@ build="${BUILD_DIR:-build}"
 scripts/deps.sh
 echo "Configuring the build in $build/"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" ${CMAKE_ARGS:-}
-echo "Building kelm, kelm-ical and kelm-config with $(nproc) jobs"
-cmake --build "$build" -j"$(nproc)" --target kelm kelm-config kelm-ical
+echo "Building kelm (with its helpers kelm-commands and kelm-ical) and kelm-config with $(nproc) jobs"
+cmake --build "$build" -j"$(nproc)" --target kelm kelm-config
 kelm="$(cd "$build" && pwd)/kelm"
 data="${1:-my-kelm}"
 mkdir -p "$data"

@@ -196,16 +196,6 @@ int run_import(const Arguments& a, std::ostream& out, std::ostream& err) {
     return 0;
 }
 
-int run_organiser(const Arguments& a, const Launch& launch) {
-    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-        launch.err << "kelm: needs a terminal.\n";
-        return kUsage;
-    }
-    const fs::path data = choose_data_folder(a.data, Environment::of_process());
-    make_data_folder(data);
-    return launch.start_organiser(data);
-}
-
 std::string report_month_check(const std::string& text) {
     const std::size_t slash = text.find('/');
     if (slash != std::string::npos && text.find('/', slash + 1) == std::string::npos &&
@@ -219,28 +209,10 @@ int usage_error(const std::string& message, std::ostream& err) {
     return kUsage;
 }
 
-// The organiser alone, or with its data folder named: the data folder, or
-// nothing when the words ask for more (a command, help, a mistake).
-std::optional<std::optional<std::string>> plain_start(int argc, const char* const* argv) {
-    if (argc == 1) return std::optional<std::string>{};
-    const std::string_view option = argv[1];
-    if (argc == 3 && (option == "-D" || option == "--data") && argv[2][0] != '-')
-        return std::optional<std::string>{argv[2]};
-    if (argc == 2 && option.starts_with("--data=") && option.size() > 7)
-        return std::optional<std::string>{std::string(option.substr(7))};
-    return std::nullopt;
-}
-
 }  // namespace
 
 int run_command_line(int argc, const char* const* argv, const Launch& launch) {
     Arguments a;
-    // Started without building the parser, whose code would otherwise be read
-    // in from the program file at every start of the organiser.
-    if (const auto data = plain_start(argc, argv)) {
-        a.data = *data;
-        return run_organiser(a, launch);
-    }
     CLI::App app{"Kelm, a personal organiser for the text terminal: without a command it starts the organiser.",
                  "kelm"};
     app.set_version_flag("--version", std::string("kelm ") + KELM_VERSION);
@@ -295,7 +267,7 @@ int run_command_line(int argc, const char* const* argv, const Launch& launch) {
         if (exp->parsed()) return run_export(a, launch.out);
         if (imp->parsed()) return run_import(a, launch.out, launch.err);
         if (config->parsed()) return tools::run_config_tool(config->remaining(), launch.out, launch.err);
-        return run_organiser(a, launch);
+        return start_in_data_folder(a.data, launch.start_organiser);
     } catch (const CLI::ParseError& e) {
         if (e.get_exit_code() == 0) return app.exit(e, launch.out, launch.err);
         return usage_error(e.what(), launch.err);

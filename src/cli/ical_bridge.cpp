@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "cli/start.h"
+
 extern char** environ;
 
 namespace kelm::cli {
@@ -19,15 +21,6 @@ namespace kelm::cli {
 namespace fs = std::filesystem;
 
 namespace {
-
-// Beside the program in a build tree, or in its libexec folder when installed.
-fs::path helper_path() {
-    std::error_code ec;
-    const fs::path exe = fs::canonical("/proc/self/exe", ec);
-    for (const fs::path& candidate : {exe.parent_path() / "kelm-ical", exe.parent_path() / "../libexec/kelm/kelm-ical"})
-        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-    throw std::runtime_error("the iCalendar helper kelm-ical is not installed beside kelm");
-}
 
 struct Pipe {
     int read = -1, write = -1;
@@ -68,7 +61,7 @@ std::string exchange(int to_child, int from_child, std::string_view input) {
 }  // namespace
 
 HelperResult run_ical_helper(const std::vector<std::string>& words, std::string_view input) {
-    const std::string path = helper_path().string();
+    const std::string path = helper_path("kelm-ical").string();
     std::vector<char*> argv{const_cast<char*>(path.c_str())};
     for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
     argv.push_back(nullptr);

@@ -1,10 +1,13 @@
 // kelm: the organiser, and the commands that work on its data without a screen.
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <filesystem>
-#include <iostream>
 
-#include "cli/command_line.h"
+#include "cli/start.h"
 #include "platform/terminal.h"
 #include "shell/terminal_run.h"
 
@@ -41,8 +44,25 @@ int start_organiser(const std::filesystem::path& data) {
     return 70;
 }
 
+// Any other words are a command: kelm-commands runs it, told where kelm is.
+int run_command(char** argv) {
+    std::error_code ec;
+    std::string self = std::filesystem::canonical("/proc/self/exe", ec).string();
+    try {
+        const std::string commands = kelm::cli::helper_path("kelm-commands").string();
+        argv[0] = self.data();
+        ::execv(commands.c_str(), argv);
+        std::fprintf(stderr, "kelm: cannot run %s: %s\n", commands.c_str(), std::strerror(errno));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "kelm: %s\n", e.what());
+    }
+    return 70;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    return kelm::cli::run_command_line(argc, argv, {start_organiser, std::cout, std::cerr});
+    if (const auto data = kelm::cli::plain_start(argc, argv))
+        return kelm::cli::start_in_data_folder(*data, start_organiser);
+    return run_command(argv);
 }

@@ -247,10 +247,12 @@ def start_rounds(programs, starts):
 
 # --- bytes against the shortest update ------------------------------------------------
 
-def shortest(before, after, cursor, cursor_after, log):
-    """(length of the shortest update, whether it replays to `after`), or (None, False)."""
+def shortest(before, after, cursor, cursor_after, pen_before, log):
+    """(length of the shortest update, whether it replays to `after`), or (None, False).
+    The update starts from the terminal as the program left it before the key:
+    its screen, its cursor and its pen."""
     try:
-        plan, pen = limit.shortest_update(TERMINAL, before, after, cursor, cursor_after, None)
+        plan, pen = limit.shortest_update(TERMINAL, before, after, cursor, cursor_after, pen_before)
     except limit.Unreachable:
         return None, False
     return len(plan), replays(log, pen, plan, after, cursor_after)
@@ -271,9 +273,9 @@ def replays(log, pen, plan, after, cursor):
 def measured_key(p, key):
     """(bytes written, shortest bytes, replay matched, key to last byte, CPU ns) for one key."""
     p.settle(0.05, 2)
-    before, cursor, mark = p.screen.cells(), p.screen.cursor(), len(p.screen.log)
+    before, cursor, pen, mark = p.screen.cells(), p.screen.cursor(), p.screen.pen(), len(p.screen.log)
     n, latency, cpu = p.key(key)
-    size, ok = shortest(before, p.screen.cells(), cursor, p.screen.cursor(), p.screen.log[:mark])
+    size, ok = shortest(before, p.screen.cells(), cursor, p.screen.cursor(), pen, p.screen.log[:mark])
     return n, size, ok, latency, cpu
 
 
@@ -333,7 +335,8 @@ def idle_minute(kelm, peers, seconds):
         for name, p, _ in live:
             if p:
                 p.settle(0.3, 5)
-                marks[name] = (p.cpu_ns(), p.total_bytes, p.screen.cells(), p.screen.cursor(), len(p.screen.log))
+                marks[name] = (p.cpu_ns(), p.total_bytes, p.screen.cells(), p.screen.cursor(), p.screen.pen(),
+                               len(p.screen.log))
         end = time.perf_counter() + seconds
         while time.perf_counter() < end:
             for _, p, _ in live:
@@ -342,8 +345,8 @@ def idle_minute(kelm, peers, seconds):
         out = {}
         for name, p, _ in live:
             if p and name in marks:
-                cpu0, bytes0, before, cursor, mark = marks[name]
-                size, _ = shortest(before, p.screen.cells(), cursor, p.screen.cursor(), p.screen.log[:mark])
+                cpu0, bytes0, before, cursor, pen, mark = marks[name]
+                size, _ = shortest(before, p.screen.cells(), cursor, p.screen.cursor(), pen, p.screen.log[:mark])
                 out[name] = (p.cpu_ns() - cpu0, p.total_bytes - bytes0, size)
         return out
     finally:

@@ -125,15 +125,10 @@ public:
         m_slots[kept] = Record{};
         recount();
     }
-    // Stable insertion sort: a record moves before its predecessors while before(it, predecessor).
+    // Stable sort: records that are not before one another keep their order.
     template <class Before>
-    void insertion_sort(Before before) {
-        for (int i = 1; i < m_count; ++i) {
-            const Record r = m_slots[i];
-            int j = i;
-            for (; j > 0 && before(r, m_slots[j - 1]); --j) m_slots[j] = m_slots[j - 1];
-            m_slots[j] = r;
-        }
+    void stable_sort(Before before) {
+        std::stable_sort(m_slots.begin(), m_slots.begin() + m_count, before);
     }
     // Takes the records of a file image (cut at the capacity), then recounts.
     void load_bytes(std::span<const std::uint8_t> bytes) {

@@ -124,7 +124,7 @@ void MonthBook::compact() {
 
 void MonthBook::sort_by_date_and_time() {
     m_book.recount();
-    m_book.stable_sort(before_by_date_and_time);
+    m_book.sort_by_key(date_and_time_key);
 }
 
 void MonthBook::take_out_day(calendar::PackedDate day, calendar::PackedDate today, BookNotices& notices) {

@@ -70,7 +70,7 @@ public:
     bool day_is_out() const { return m_day_out; }
     DayTable& day() { return m_day; }
     const DayTable& day() const { return m_day; }
-    void sort_day() { m_day.recount(), m_day.stable_sort(before_by_time_and_date); }
+    void sort_day() { m_day.recount(), m_day.sort_by_key(time_and_date_key); }
 
     // Marks an obligation of the day table done on `day`. One carried over from
     // an earlier day leaves a withdrawn marker at its own date, so that a

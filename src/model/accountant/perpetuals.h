@@ -20,7 +20,7 @@ public:
     void load(storage::Storage& storage);
     void save(storage::Storage& storage) const;
     // By recurrence code, then by time; equal records keep their order.
-    void sort() { stable_sort(before_by_date_and_time); }
+    void sort() { sort_by_key(date_and_time_key); }
 };
 
 // The days of the month on which a recurrence falls, in the order their

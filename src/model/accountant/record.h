@@ -56,6 +56,14 @@ constexpr bool before_by_date_and_time(const Record& a, const Record& b) {
     return a.date < b.date || (a.date == b.date && a.time < b.time);
 }
 
+// The two orders as one number each, for sorting in linear time: the time's
+// sign bit flipped so that the numbers order as the signed times do.
+constexpr std::uint32_t signed_order(std::int16_t v) { return static_cast<std::uint16_t>(v) ^ 0x8000u; }
+constexpr std::uint32_t date_and_time_key(const Record& r) {
+    return std::uint32_t{r.date} << 16 | signed_order(r.time);
+}
+constexpr std::uint32_t time_and_date_key(const Record& r) { return signed_order(r.time) << 16 | r.date; }
+
 // The day list's order: by time, then by date, so that an obligation carried
 // over from an earlier day comes before the day's own item of the same time.
 constexpr bool before_by_time_and_date(const Record& a, const Record& b) {
@@ -125,10 +133,19 @@ public:
         m_slots[kept] = Record{};
         recount();
     }
-    // Stable sort: records that are not before one another keep their order.
-    template <class Before>
-    void stable_sort(Before before) {
-        std::stable_sort(m_slots.begin(), m_slots.begin() + m_count, before);
+    // Stable sort by a 32-bit key, a byte at a time from the lowest: linear in
+    // the records, and records of equal keys keep their order.
+    template <class Key>
+    void sort_by_key(Key key) {
+        std::vector<Record> from(m_slots.begin(), m_slots.begin() + m_count), to(from.size());
+        for (int shift = 0; shift < 32; shift += 8) {
+            std::array<std::size_t, 257> next{};
+            for (const Record& r : from) ++next[((key(r) >> shift) & 0xFF) + 1];
+            for (std::size_t b = 0; b < 256; ++b) next[b + 1] += next[b];
+            for (const Record& r : from) to[next[(key(r) >> shift) & 0xFF]++] = r;
+            from.swap(to);
+        }
+        std::copy(from.begin(), from.end(), m_slots.begin());
     }
     // Takes the records of a file image (cut at the capacity), then recounts.
     void load_bytes(std::span<const std::uint8_t> bytes) {

@@ -3,6 +3,10 @@
 
 #include "support/records.h"
 
+#include <algorithm>
+#include <random>
+#include <vector>
+
 namespace kelm::test {
 namespace {
 
@@ -83,6 +87,33 @@ TEST(RecordOrders, DateThenTimeAndTimeThenDate) {
     EXPECT_EQ(accountant::month_key_of(calendar::pack_date(2099, 12, 31)), accountant::month_key(2099, 12));
     EXPECT_EQ(accountant::year_of_key(accountant::month_key(2099, 12)), 2099);
     EXPECT_EQ(accountant::month_of_key(accountant::month_key(1983, 1)), 1);
+}
+
+// The linear sort gives exactly the order of a stable sort by the comparisons,
+// negative (damaged) times and records of equal keys included.
+TEST(RecordOrders, SortByKeyIsTheStableSortOfTheComparison) {
+    std::mt19937 random(7);
+    std::vector<Record> records;
+    for (int i = 0; i < 300; ++i) {
+        Record r = item(calendar::pack_date(1985, 3, 1 + static_cast<int>(random() % 4)),
+                        static_cast<std::int16_t>(static_cast<int>(random() % 7) * 400 - 400), "x");
+        r.amount = calendar::Amount{};
+        r.start = static_cast<std::uint16_t>(i);  // tells equal keys apart
+        records.push_back(r);
+    }
+    using Before = bool (*)(const Record&, const Record&);
+    using Key = std::uint32_t (*)(const Record&);
+    const std::pair<Before, Key> orders[] = {{accountant::before_by_date_and_time, accountant::date_and_time_key},
+                                             {accountant::before_by_time_and_date, accountant::time_and_date_key}};
+    for (const auto& [before, key] : orders) {
+        accountant::RecordTable<300> table;
+        for (const Record& r : records) table.append(r);
+        table.sort_by_key(key);
+        std::vector<Record> expected = records;
+        std::stable_sort(expected.begin(), expected.end(), before);
+        ASSERT_EQ(table.count(), 300);
+        for (int i = 0; i < 300; ++i) EXPECT_EQ(table[i].start, expected[static_cast<std::size_t>(i)].start) << i;
+    }
 }
 
 }  // namespace

@@ -85,7 +85,7 @@ void run_month(Organiser& o) {
 // perpetual item; the book is then loaded and shown as after any import.
 void run_ics_import(Organiser& o) {
     using namespace kelm::accountant;
-    for (const auto& entry : std::filesystem::directory_iterator(fuzz_dir()))
+    for (const auto& entry : std::filesystem::directory_iterator(fuzz_folder().path()))
         if (entry.path().filename() != "IMPORT.ICS") std::filesystem::remove_all(entry.path());
     Record own;
     own.date = kelm::calendar::pack_date(1985, 3, 10);
@@ -93,10 +93,10 @@ void run_ics_import(Organiser& o) {
     RecordTable<300> month;
     month.append(own);
     o.storage().save_file("MAR85   MON", month.file_bytes());
-    std::ifstream in(fuzz_dir() / "IMPORT.ICS", std::ios::binary);
+    std::ifstream in(fuzz_folder().path() / "IMPORT.ICS", std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     try {
-        kelm::platform::Files data(fuzz_dir(), "");
+        kelm::platform::Files data(fuzz_folder().path(), "");
         kelm::interchange::import_ics(data, text, false);
     } catch (const kelm::interchange::ImportFailed&) {
     }
@@ -107,7 +107,7 @@ void run_ics_import(Organiser& o) {
 // Cards read from a vCard or CSV file go out in the same format and come back
 // unchanged; bad input may only be refused.
 void run_card_reader(const char* name, bool vcard) {
-    std::ifstream in(fuzz_dir() / name, std::ios::binary);
+    std::ifstream in(fuzz_folder().path() / name, std::ios::binary);
     const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     namespace ix = kelm::interchange;
     auto read = [&](std::string_view input) {

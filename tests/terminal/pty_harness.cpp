@@ -19,6 +19,7 @@
 #include <sstream>
 
 #include "console/display_settings.h"
+#include "platform/cp437.h"
 
 namespace kelm::test {
 
@@ -28,24 +29,6 @@ using Clock = std::chrono::steady_clock;
 
 int elapsed_ms(Clock::time_point since) {
     return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
-}
-
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
 }
 
 int colour_index(const VTermColor& c, bool foreground) {
@@ -246,7 +229,7 @@ TermCell PtyHarness::cell(int col, int row) const {
 
 std::string PtyHarness::text(int col, int row, int len) const {
     std::string out;
-    for (int i = 0; i < len; ++i) append_utf8(out, cell(col + i, row).ch);
+    for (int i = 0; i < len; ++i) platform::append_utf8(out, cell(col + i, row).ch);
     return out;
 }
 

@@ -33,33 +33,41 @@ std::optional<std::string> stepped(const std::function<std::string(int)>& by_cou
     return best;
 }
 
-// The parameters of a select-graphic-rendition string (CSI digits and
-// semicolons, then m), or nothing when the string is of another form.
-std::optional<std::string_view> sgr_parameters(std::string_view s) {
+// A select-graphic-rendition string of the terminal's (CSI, digits and
+// semicolons, then m) taken apart: its opening, its parameters, its end.
+struct Rendition {
+    std::string_view opening, parameters, end;
+};
+
+std::optional<Rendition> rendition_of(std::string_view s) {
     if (s.size() < 4 || s[0] != '\033' || s[1] != '[' || s.back() != 'm') return std::nullopt;
     const std::string_view params = s.substr(2, s.size() - 3);
     for (char c : params)
         if ((c < '0' || c > '9') && c != ';') return std::nullopt;
-    return params;
+    return Rendition{s.substr(0, 2), params, s.substr(s.size() - 1)};
 }
 
 // The terminal's own strings in a row; neighbours that each select graphic
 // renditions go out as one such string with their parameters joined, which
-// ECMA-48 allows (one colour change is then one sequence, not two).
+// ECMA-48 allows (one colour change is then one sequence, not two). The joined
+// string is framed by the first one's own opening and end.
 std::string joined(const std::vector<std::string>& parts) {
     std::string out;
+    std::optional<Rendition> run;
     std::string params;
     auto flush = [&] {
-        if (params.empty()) return;
-        out += "\033[";
+        if (!run) return;
+        out += run->opening;
         out += params;
-        out += 'm';
+        out += run->end;
+        run.reset();
         params.clear();
     };
     for (const std::string& part : parts) {
-        if (const auto p = sgr_parameters(part)) {
-            if (!params.empty()) params += ';';
-            params += *p;
+        if (const auto r = rendition_of(part)) {
+            if (run) params += ';';
+            else run = r;
+            params += r->parameters;
         } else {
             flush();
             out += part;

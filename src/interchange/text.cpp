@@ -11,26 +11,10 @@ namespace kelm::interchange {
 namespace {
 
 using platform::append_utf8;
+using platform::decode_utf8;
 
 constexpr std::size_t kFoldOctets = 75;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
-// The length of the UTF-8 sequence that starts at text[at] and its character;
-// 0 for a malformed one.
-std::size_t decode_utf8(std::string_view text, std::size_t at, char32_t& ch) {
-    const auto lead = static_cast<std::uint8_t>(text[at]);
-    std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
-    if (length == 0 || at + length > text.size()) return 0;
-    ch = length == 1 ? lead : lead & (0x7F >> length);
-    for (std::size_t i = 1; i < length; ++i) {
-        const auto next = static_cast<std::uint8_t>(text[at + i]);
-        if ((next >> 6) != 2) return 0;
-        ch = ch << 6 | (next & 0x3F);
-    }
-    constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (ch < kLeast[length] || ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF)) return 0;
-    return length;
-}
 
 std::optional<std::uint8_t> cp437_byte_of(char32_t ch) {
     if (auto byte = platform::unicode_to_cp437(ch)) return byte;

@@ -73,4 +73,19 @@ void append_utf8(std::string& out, char32_t ch) {
     }
 }
 
+std::size_t decode_utf8(std::string_view text, std::size_t at, char32_t& ch) {
+    const auto lead = static_cast<std::uint8_t>(text[at]);
+    std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
+    if (length == 0 || at + length > text.size()) return 0;
+    ch = length == 1 ? lead : lead & (0x7F >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+        const auto next = static_cast<std::uint8_t>(text[at + i]);
+        if ((next >> 6) != 2) return 0;
+        ch = ch << 6 | (next & 0x3F);
+    }
+    constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (ch < kLeast[length] || ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF)) return 0;
+    return length;
+}
+
 }  // namespace kelm::platform

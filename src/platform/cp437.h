@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace kelm::platform {
 
@@ -15,5 +16,9 @@ std::optional<std::uint8_t> unicode_to_cp437(char32_t ch);
 
 // Appends the character's UTF-8 encoding.
 void append_utf8(std::string& out, char32_t ch);
+
+// The length of the UTF-8 sequence that starts at text[at], with its character
+// in ch; 0 for one that is malformed, overlong, cut short or a surrogate.
+std::size_t decode_utf8(std::string_view text, std::size_t at, char32_t& ch);
 
 }  // namespace kelm::platform

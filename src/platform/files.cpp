@@ -45,16 +45,9 @@ std::string trim_blanks(std::string_view s) {
 std::u32string characters_of(std::string_view name) {
     std::u32string out;
     for (std::size_t i = 0; i < name.size();) {
-        const auto lead = static_cast<unsigned char>(name[i]);
-        const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : 0;
-        bool valid = length != 0 && i + length <= name.size();
-        char32_t c = length == 1 ? lead : length == 2 ? lead & 0x1F : lead & 0x0F;
-        for (std::size_t k = 1; valid && k < length; ++k) {
-            const auto next = static_cast<unsigned char>(name[i + k]);
-            valid = (next & 0xC0) == 0x80;
-            c = c << 6 | (next & 0x3F);
-        }
-        if (!valid) return characters_as_cp437(name);
+        char32_t c = 0;
+        const std::size_t length = decode_utf8(name, i, c);
+        if (length == 0) return characters_as_cp437(name);
         out += c;
         i += length;
     }

@@ -31,7 +31,8 @@ public:
     virtual Files& files() = 0;
 
     // Shows the screen, then waits up to timeout_ms (negative: without limit)
-    // for a key; nothing when the time ran out or a hang-up arrived.
+    // for a key; nothing when the time ran out or a hang-up arrived. With a
+    // timeout of 0 it only looks for a key and leaves the screen to the next wait.
     virtual std::optional<int> poll_key(int timeout_ms) = 0;
 
     // True once the terminal hung up or the program was asked to terminate.

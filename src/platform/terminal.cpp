@@ -376,11 +376,14 @@ std::optional<int> TerminalPlatform::poll_key(int timeout_ms) {
     for (;;) {
         handle_signals();
         if (g_hangup) return std::nullopt;
-        // Keys typed ahead (a paste) are taken before the screen is drawn again.
+        // Keys typed ahead (a paste) are taken before the screen is drawn again,
+        // and a look for a key without waiting leaves the drawing to the wait
+        // that follows, so the clock or other idle work joins the same refresh.
+        const bool waits = timeout_ms != 0;
         const bool typed_ahead = m_in_used < m_in.size();
-        if (!typed_ahead) draw();
+        if (waits && !typed_ahead) draw();
         if (std::optional<int> key = next_key()) return key;
-        if (typed_ahead) draw();  // what was read held no key
+        if (waits && typed_ahead) draw();  // what was read held no key
         int wait = timeout_ms < 0 ? -1 : 0;
         if (timeout_ms > 0) {
             wait = static_cast<int>(

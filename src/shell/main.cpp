@@ -21,7 +21,8 @@ namespace {
 // installed or built in the source tree, otherwise the one named at build time.
 std::filesystem::path support_folder() {
     std::error_code ec;
-    const std::filesystem::path exe = std::filesystem::canonical("/proc/self/exe", ec);
+    // The kernel's link already names the program's own file with no link in it.
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     for (const auto& candidate : {exe.parent_path() / "../share/kelm", exe.parent_path() / "data"}) {
         if (std::filesystem::is_directory(candidate, ec)) return candidate;
     }

@@ -1,8 +1,13 @@
 #include "model/accountant/month_book.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstddef>
+#include <memory_resource>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <unordered_set>
 
 #include "storage/storage.h"
@@ -27,20 +32,40 @@ bool is_occurrence(const Record& r) { return r.start != 0 && (r.status == kPerpe
 // over from an earlier day: its occurrence is marked at its own date.
 bool holds_its_occurrence(const Record& r) { return r.status != kCompleted || r.start != 0; }
 
-std::string occurrence_key(const Record& r) {
-    std::string key{static_cast<char>(r.date & 0xFF), static_cast<char>(r.date >> 8), static_cast<char>(r.time & 0xFF),
-                    static_cast<char>(r.time >> 8)};
-    return key.append(r.text());
+// What tells one occurrence from another: its date, time and description,
+// the description padded with NULs whatever followed its end in the record.
+struct OccurrenceKey {
+    std::uint16_t date = 0;
+    std::int16_t time = 0;
+    std::array<char, 28> text{};
+    bool operator==(const OccurrenceKey&) const = default;
+};
+static_assert(std::has_unique_object_representations_v<OccurrenceKey>);
+
+OccurrenceKey occurrence_key(const Record& r) {
+    OccurrenceKey key{r.date, r.time};
+    std::ranges::copy(r.text(), key.text.begin());
+    return key;
 }
+
+struct OccurrenceHash {
+    std::size_t operator()(const OccurrenceKey& key) const {
+        return std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(&key), sizeof key));
+    }
+};
 
 bool same_occurrence(const Record& a, const Record& b) { return occurrence_key(a) == occurrence_key(b); }
 
 }  // namespace
 
-// The occurrences the month holds, so that each instance is tested in constant time.
+// The occurrences the month holds, so that each instance is tested in constant
+// time. The set has room for a full month from the start, on the stack, with
+// four buckets a key: it never grows or rehashes, its chains stay short
+// however full the month, and it asks the heap for nothing.
 class MonthBook::Occurrences {
 public:
     explicit Occurrences(const Table& book) {
+        m_keys.reserve(4 * Table::kCapacity);
         for (const Record& r : book.records())
             if (holds_its_occurrence(r)) m_keys.insert(occurrence_key(r));
     }
@@ -48,7 +73,9 @@ public:
     void add(const Record& r) { m_keys.insert(occurrence_key(r)); }
 
 private:
-    std::unordered_set<std::string> m_keys;
+    std::array<std::byte, 32 * 1024> m_room;
+    std::pmr::monotonic_buffer_resource m_arena{m_room.data(), m_room.size()};
+    std::pmr::unordered_set<OccurrenceKey, OccurrenceHash> m_keys{&m_arena};
 };
 
 bool shown_on_day(const Record& r, calendar::PackedDate day, calendar::PackedDate today) {

@@ -462,13 +462,27 @@ def print_table(rows, names, out):
 # --- growth with the data -------------------------------------------------------------------
 
 def exponent(sizes, costs):
-    """The slope of log cost against log size, least squares."""
-    pts = [(math.log(s), math.log(c)) for s, c in zip(sizes, costs) if s > 0 and c and c > 0]
-    if len(pts) < 2:
+    """k of cost = a + b * size ** k through the three sizes, found by bisection.
+    The part a that does not grow with the data (drawing the window, a message
+    that shows at any size) is left free, so it counts neither way; 1 is linear.
+    A string where k lies outside 0.01 to 4, None where the cost falls."""
+    (n1, n2, n3), (c1, c2, c3) = sizes, costs
+    if c2 <= c1 or c3 <= c2:
         return None
-    mx, my = statistics.fmean(p[0] for p in pts), statistics.fmean(p[1] for p in pts)
-    den = sum((x - mx) ** 2 for x, _ in pts)
-    return sum((x - mx) * (y - my) for x, y in pts) / den if den else None
+    want = (c3 - c2) / (c2 - c1)
+
+    def ratio(k):
+        return (n3 ** k - n2 ** k) / (n2 ** k - n1 ** k)
+
+    lo, hi = 0.01, 4.0
+    if want < ratio(lo):
+        return "< 0.01"
+    if want > ratio(hi):
+        return "> 4"
+    for _ in range(60):
+        mid = (lo + hi) / 2
+        lo, hi = (mid, hi) if ratio(mid) < want else (lo, mid)
+    return (lo + hi) / 2
 
 
 def growth_operations(kelm):
@@ -476,12 +490,16 @@ def growth_operations(kelm):
     month = df.month_file_name(YEAR, MONTH)
     report = [KEY["f8"], b"X", b"X", b"X", b"X", b"\r", b"\r"]
     fractions = (0.25, 0.5, 1.0)
-    notepads = [(df.full_notepad(fraction=f)[1], {"NOTES.NP": df.full_notepad(fraction=f)[0]}) for f in fractions]
+    # The notepad up to the room it has before it says it is almost full: that
+    # message is drawn once, whatever the size, and is no cost of the data.
+    roomy = df.NOTEPAD_CAPACITY // 8 + 64
+    notepads = [(df.full_notepad(spare=roomy, fraction=f)[1], {"NOTES.NP": df.full_notepad(spare=roomy, fraction=f)[0]})
+                for f in fractions]
     cards = [(df.full_card_store(fraction=f)[1], {"ROLODISK.MRT": df.full_card_store(fraction=f)[0]}) for f in fractions]
     tapes = [(int(df.TAPE_KEPT * f), {"CALC.MRT": df.tape(int(df.TAPE_KEPT * f))}) for f in fractions]
     return [
         ("month book sorted and printed (report)", "records", lambda p: kelm.to_main_view(p) and keys_in(p, report),
-         [b"Y"], [(0, {})] + [(n, {month: df.full_month(YEAR, MONTH, 31, n)}) for n in (100, 200, 300)]),
+         [b"Y"], [(0, {})] + [(n, {month: df.full_month(YEAR, MONTH, 31, n, today=DAY)}) for n in (100, 200, 300)]),
         ("perpetual items expanded into the month", "daily items",
          lambda p: kelm.to_main_view(p) and Kelm.open(p, b"\x1b", "Select Month"), [b"\r"],
          [(0, {})] + [(n, {"PERPETS.MRT": df.daily_perpetuals(YEAR, MONTH, 27, n)}) for n in (12, 25, 50)]),
@@ -500,14 +518,17 @@ def keys_in(p, keys):
     return True
 
 
-def growth_figure(sizes, data_part, costs):
-    """The exponent, or "flat" where the data adds under 5 % to the cost at the largest size."""
-    if None in data_part or None in costs:
+def growth_figure(sizes, costs):
+    """The exponent, or "flat" where the cost grows by under 5 % from the
+    smallest size to the largest."""
+    if None in costs:
         return "n/a"
-    if data_part[-1] < 0.05 * costs[-1]:
+    if costs[-1] - costs[0] < 0.05 * costs[-1]:
         return "flat"
-    k = exponent(sizes, data_part)
-    return "n/a" if k is None else f"{k:.2f}"
+    k = exponent(sizes, costs)
+    if k is None:
+        return "n/a"
+    return k if isinstance(k, str) else f"{k:.2f}"
 
 
 def growth_cells(results, operations):
@@ -517,10 +538,9 @@ def growth_cells(results, operations):
         costs = [results.get((label, s)) for s, _ in sizes]
         empty, full = costs[0], costs[1:]
         ns = [s for s, _ in sizes[1:]]
-        data_part = [c - empty if c is not None and empty is not None else None for c in full]
         shown = " / ".join(fmt_count(c) for c in full)
         cells.append((label, "/".join(str(n) for n in ns) + " " + unit,
-                      f"{growth_figure(ns, data_part, full)} ({shown}; empty {fmt_count(empty)})"))
+                      f"{growth_figure(ns, full)} ({shown}; empty {fmt_count(empty)})"))
     return cells
 
 

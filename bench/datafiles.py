@@ -45,14 +45,17 @@ def config(columns=80):
     return struct.pack("<13H", *words)
 
 
-def full_month(year, month, days, count=300, seed=1):
+def full_month(year, month, days, count=300, seed=1, today=None):
     """count appointments spread over the month, newest first, so that sorting
-    them by date and time has every record to move."""
+    them by date and time has every record to move. Those of today are untimed:
+    the alarm would ring before a timed one and take the next key."""
     rng = random.Random(seed)
     items = []
     for i in range(count):
         day = 1 + i * days // count
         time = 800 + (i % 10) * 100 + rng.randrange(0, 60, 15)
+        if day == today:
+            time = 0
         flags = APPOINTMENT | (BUSINESS if i % 2 else 0) | (TAXABLE if i % 3 == 0 else 0)
         items.append((packed_date(year, month, day), time, flags, 1000 + rng.randrange(100000), f"Meeting number {i:03d}"))
     items.sort(key=lambda r: (r[0], r[1]), reverse=True)
@@ -74,13 +77,15 @@ def daily_perpetuals(year, month, first_day, count=50):
 
 def full_notepad(capacity=NOTEPAD_CAPACITY, spare=500, fraction=1.0):
     """Lines of 40 characters filling `fraction` of the capacity less `spare`
-    bytes, the end string and the two bytes that follow it."""
+    bytes, the end string and the two bytes that follow it. The lines differ
+    only in their numbers, so that the last window of text, which the End key
+    shows, costs the same to draw at every size."""
     words = "alpha beta gamma delta epsilon zeta eta theta iota kappa lambda mu".split()
     lines, used, i = [], 1, 0
     while used + 41 <= (capacity - spare) * fraction:
         line = ""
         while True:
-            w = words[(i * 7 + len(line)) % len(words)]
+            w = words[len(line) % len(words)]
             if len(line) + len(w) + 1 > 40:
                 break
             line += w + " "
@@ -94,11 +99,13 @@ def full_notepad(capacity=NOTEPAD_CAPACITY, spare=500, fraction=1.0):
 def full_card_store(capacity=CARD_CAPACITY, spare=400, seed=2, fraction=1.0):
     """Cards in ascending order with names from A to Y (none with Z, so that a
     search for Z walks the whole store), filling `fraction` of the capacity
-    less `spare` bytes."""
+    less `spare` bytes. The first card, which the window shows, is the same
+    at every size."""
     rng = random.Random(seed)
     letters = "ABCDEFGHIJKLMNOPQRSTUVWXY"
     syllables = ["an", "ber", "cor", "dal", "en", "fis", "gor", "han", "ing", "jo", "kel", "lin", "mor", "ne"]
-    cards, used = [], 1
+    first = b"Aaberg, A.\n1 Main Street\nTown of Ash\n(100) 100-1000\nFriend of the family"
+    cards, used = [first], len(first) + 2
     while True:
         name = rng.choice(letters) + "".join(rng.choice(syllables) for _ in range(3)) + ", " + rng.choice(letters) + "."
         fields = [name[:25], f"{rng.randrange(1, 999)} {rng.choice(syllables).title()} Street",

@@ -167,15 +167,13 @@ void Console::dim_window() {
     if (m_module == Module::kMenu) {
         const int pages = eighty() ? 1 : 2;
         for (int page = 0; page < pages; ++page)
-            for (int row = 0; row < kRows; ++row)
-                for (int col = 0; col < scr.columns(); ++col) scr.set_attr(page, {col, row}, frame_colour());
+            scr.set_attrs(page, {0, 0}, {scr.columns() - 1, kRows - 1}, frame_colour());
         return;
     }
     std::uint8_t dim = m_settings.module_colour(m_module) & 0xF0;
     if (dim == 0) dim = frame_colour();
     const Band band = dim_band(m_module, eighty());
-    for (int row = band.top; row <= band.bottom; ++row)
-        for (int col = band.left; col <= band.right; ++col) scr.set_attr(band.page, {col, row}, dim);
+    scr.set_attrs(band.page, {band.left, band.top}, {band.right, band.bottom}, dim);
 }
 
 void Console::draw_frame() {

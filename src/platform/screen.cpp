@@ -93,6 +93,17 @@ void TextScreen::set_attr(int page, Position pos, std::uint8_t attr) {
     ++m_version;
 }
 
+void TextScreen::set_attrs(int page, Position top_left, Position bottom_right, std::uint8_t attr) {
+    const int top = std::max(top_left.row, 0), bottom = std::min(bottom_right.row, kRows - 1);
+    const int left = std::max(top_left.col, 0), right = std::min(bottom_right.col, columns() - 1);
+    if (top > bottom || left > right) return;
+    Page& cells = m_pages[clamp_page(page)];
+    for (int row = top; row <= bottom; ++row)
+        for (int col = left; col <= right; ++col) cells[row * kMaxColumns + col].attr = attr;
+    mark_rows(page, top, bottom);
+    ++m_version;
+}
+
 void TextScreen::scroll_page_up(int page, std::uint8_t attr) {
     scroll(page, {0, 0}, {columns() - 1, kRows - 1}, true, attr);
 }

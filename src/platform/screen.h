@@ -49,6 +49,9 @@ public:
     void write_repeat(int page, std::uint8_t ch, std::uint8_t attr, int count);
 
     void set_attr(int page, Position pos, std::uint8_t attr);
+    // The colour of every cell of a rectangle (inclusive bounds, kept inside
+    // the screen), as set_attr on each but with one mark of the rows changed.
+    void set_attrs(int page, Position top_left, Position bottom_right, std::uint8_t attr);
 
     // Teletype output on the shown page: the character keeps its cell's colour.
     void teletype(std::uint8_t ch);

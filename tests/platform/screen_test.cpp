@@ -291,6 +291,22 @@ TEST(TextScreenScroll, RectangleWhollyOutsideChangesNothing) {
     }
 }
 
+// A rectangle's colour reaches only its cells, on its page, cut at the edges
+// of the mode's screen; one outside the screen changes nothing.
+TEST(TextScreenSetAttrs, ColoursOnlyTheRectangleInsideTheScreen) {
+    TextScreen s = marked_screen(1);
+    s.set_attrs(1, {30, 20}, {50, 30}, 0x3C);
+    expect_untouched(s, 0);
+    expect_page(s, 1, [](Position p) {
+        Cell c = marked(1, p);
+        if (p.col >= 30 && p.row >= 20) c.attr = 0x3C;
+        return c;
+    });
+    TextScreen outside = marked_screen(1);
+    outside.set_attrs(0, {40, 0}, {79, 24}, 0x3C);
+    expect_untouched(outside, 0);
+}
+
 // Setting a mode, the same one too, clears both pages, puts both cursors
 // home and shows page 0.
 TEST(TextScreenMode, SettingAModeClearsBothPagesAndShowsPageZero) {
@@ -432,6 +448,7 @@ TEST(TextScreenVersion, RisesOnEveryChange) {
         {"scroll", [](TextScreen& s) { s.scroll(0, {0, 0}, {9, 9}, true, 0x17); }},
         {"write_repeat", [](TextScreen& s) { s.write_repeat(1, 'w', 0x17, 3); }},
         {"set_attr", [](TextScreen& s) { s.set_attr(0, {1, 1}, 0x17); }},
+        {"set_attrs", [](TextScreen& s) { s.set_attrs(0, {1, 1}, {2, 2}, 0x17); }},
         {"teletype character", [](TextScreen& s) { s.teletype('t'); }},
         {"teletype line feed", [](TextScreen& s) { s.teletype('\n'); }},
         {"teletype carriage return", [](TextScreen& s) { s.teletype('\r'); }},
@@ -459,6 +476,7 @@ TEST(TextScreenChangedRows, EachChangeMarksTheRowsItTouched) {
     };
     const Case cases[] = {
         {"set_attr", [](TextScreen& s) { s.set_attr(0, {4, 3}, 0x17); }, rows(3, 3), 0},
+        {"set_attrs past the bottom", [](TextScreen& s) { s.set_attrs(1, {2, 20}, {9, 30}, 0x17); }, 0, rows(20, 24)},
         {"write_repeat over a row end", [](TextScreen& s) { s.set_cursor(1, {78, 4}); s.write_repeat(1, 'w', 7, 4); },
          0, rows(4, 5)},
         {"scroll of a rectangle", [](TextScreen& s) { s.scroll(0, {2, 6}, {9, 9}, false, 0x17); }, rows(6, 9), 0},

@@ -58,6 +58,38 @@ std::function<std::string(Args...)> parametrised(const char* name) {
     };
 }
 
+// The fewest bytes a parametrised string can expand to, whatever its
+// arguments: its text outside conditionals, and a digit for each number
+// printed there. Padding, and whatever is not sure to be printed, count nothing.
+std::size_t shortest_expansion(std::string_view format) {
+    std::size_t bytes = 0;
+    int depth = 0;  // inside %? ... %;
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        if (format.compare(i, 2, "$<") == 0) {
+            const std::size_t end = format.find('>', i);
+            if (end == std::string_view::npos) break;
+            i = end;
+        } else if (format[i] != '%') {
+            if (depth == 0) ++bytes;
+        } else if (++i < format.size()) {
+            const char op = format[i];
+            if (op == ':' || op == '.' || op == '#' || op == ' ' || (op >= '0' && op <= '9')) {
+                i = format.find_first_of("doxXsc", i);  // flags, width or precision: %.0d may print nothing
+                if (i == std::string_view::npos) break;
+                continue;
+            }
+            if (op == '?') ++depth;
+            if (op == ';' && depth > 0) --depth;
+            if (op == '\'') i = format.find('\'', i + 1);  // a character constant %'c'
+            if (op == '{') i = format.find('}', i);
+            if (op == 'p' || op == 'P' || op == 'g') ++i;  // its parameter or variable
+            if (i == std::string_view::npos) break;
+            if (depth == 0 && (op == '%' || op == 'd')) ++bytes;
+        }
+    }
+    return bytes;
+}
+
 // ANSI colour order to the older setf/setb order (blue and red swapped).
 int adapter_order(int ansi) { return (ansi & 10) | ((ansi & 1) << 2) | ((ansi & 4) >> 2); }
 
@@ -135,6 +167,7 @@ bool load_terminal_caps(TerminalCaps& caps, std::string& error) {
     }
     ControlStrings& d = caps.draw;
     d.cup = parametrised<int, int>("cup");
+    d.cup_shortest = shortest_expansion(string_cap("cup"));
     if (!d.cup || tigetflag("hc") > 0) {
         error = "the terminal type \"" + name + "\" cannot place the cursor, which Kelm needs.";
         return false;

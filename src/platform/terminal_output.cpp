@@ -238,11 +238,13 @@ std::string ScreenPainter::horizontal(int row, int from, int to) const {
     return best.value_or(std::string());
 }
 
+// The relative moves are weighed first: a cursor address is expanded only
+// where it could be shorter, and it wins a tie as it always has.
 void ScreenPainter::move_to(int row, int col, std::string& out) {
     if (row == m_row && col == m_col) return;
-    std::string best = m_caps.cup(row, col);
+    std::optional<std::string> best;
     auto consider = [&](std::string s) {
-        if (s.size() < best.size()) best = std::move(s);
+        if (!best || s.size() < best->size()) best = std::move(s);
     };
     if (row == 0 && col == 0 && !m_caps.home.empty()) consider(m_caps.home);
     if (m_row >= 0) {
@@ -258,7 +260,11 @@ void ScreenPainter::move_to(int row, int col, std::string& out) {
             }
         }
     }
-    out += best;
+    if (!best || best->size() >= m_caps.cup_shortest) {
+        std::string address = m_caps.cup(row, col);
+        if (!best || address.size() <= best->size()) best = std::move(address);
+    }
+    out += *best;
     m_row = row;
     m_col = col;
 }

@@ -29,6 +29,7 @@ struct ControlStrings {
     std::string bold;
     std::string rev;
     std::function<std::string(int row, int col)> cup;
+    std::size_t cup_shortest = 0;  // no address is shorter: a relative move that is needs none
     std::function<std::string(int n)> cuf, cub, cud, cuu;
     std::function<std::string(int n)> ech;  // blanks n cells, the cursor staying
     bool bce = false;                       // erased cells take the current background

@@ -118,6 +118,38 @@ TEST_P(PainterReplay, EveryRefreshShowsTheModelExactly) {
     }
 }
 
+// No cursor address is shorter than the bound the painter trusts to skip
+// expanding one, and skipping changes no byte of any refresh.
+TEST_P(PainterReplay, AddressesAreWeighedOnlyWhereTheyCouldWin) {
+    ::setenv("TERM", GetParam(), 1);
+    TerminalCaps caps;
+    std::string error;
+    ASSERT_TRUE(load_terminal_caps(caps, error)) << error;
+    for (int row = 0; row < TextScreen::kRows; ++row)
+        for (int col = 0; col < TextScreen::kMaxColumns; ++col)
+            ASSERT_GE(caps.draw.cup(row, col).size(), caps.draw.cup_shortest) << row << "," << col;
+
+    ControlStrings always = caps.draw;
+    always.cup_shortest = 0;
+    ScreenPainter skipping(caps.draw, mode_of(caps.colours)), weighing(always, mode_of(caps.colours));
+    TextScreen model;
+    model.set_mode(3);
+    std::mt19937 random(11);
+    auto any = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    for (int refresh = 0; refresh < 200; ++refresh) {
+        for (int change = any(4); change >= 0; --change) {
+            model.set_cursor(0, {any(80), any(25)});
+            model.write_repeat(0, "ab "[any(3)], refresh % 2 ? 0x1F : 0x4E, 1 + any(12));
+        }
+        model.set_cursor(0, {any(80), any(25)});
+        const std::uint32_t rows = model.take_changed_rows(0);
+        std::string fast, full;
+        skipping.paint(model, rows, TextScreen::kRows, TextScreen::kMaxColumns, fast);
+        weighing.paint(model, rows, TextScreen::kRows, TextScreen::kMaxColumns, full);
+        ASSERT_EQ(fast, full) << "refresh " << refresh;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Terminals, PainterReplay,
                          ::testing::Values("xterm-256color", "screen-256color", "tmux-256color", "linux", "vt100", "xterm",
                                            "rxvt-unicode-256color"),

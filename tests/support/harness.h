@@ -3,6 +3,7 @@
 // and inspects the screen, the files and the printer.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
@@ -85,7 +86,7 @@ private:
     std::unique_ptr<TestPlatform> m_platform;
     std::unique_ptr<shell::Organiser> m_organiser;
     std::thread m_thread;
-    bool m_finished = false;
+    std::atomic<bool> m_finished{false};  // set by the organiser's thread, read by the test's
     int m_status = -1;
 };
 

@@ -291,7 +291,10 @@ TEST_P(TerminalSuspend, StopsAndFgRedrawsTheScreen) {
     ASSERT_TRUE(t.wait_for_text("Select Function 1 thru 4 >> ")) << t.dump();
     t.wait_quiet();
     t.send("\033");
-    ASSERT_TRUE(t.wait_quiet());
+    // Only once Kelm has left the screen does the shell get the next line:
+    // typed sooner, it would reach Kelm's Esc wait as a key of its own.
+    for (int tries = 0; tries < 50 && t.alt_screen(); ++tries) t.wait_quiet(60, 200);
+    ASSERT_FALSE(t.alt_screen()) << t.dump();
     t.send("exit\r");
     EXPECT_EQ(t.wait_exit(), 0);
     EXPECT_TRUE(t.read_file("CALC.MRT")) << "saved at the end as always";

@@ -73,9 +73,13 @@ void append_utf8(std::string& out, char32_t ch) {
     }
 }
 
+std::size_t utf8_length(std::uint8_t lead) {
+    return lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
+}
+
 std::size_t decode_utf8(std::string_view text, std::size_t at, char32_t& ch) {
     const auto lead = static_cast<std::uint8_t>(text[at]);
-    std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
+    const std::size_t length = utf8_length(lead);
     if (length == 0 || at + length > text.size()) return 0;
     ch = length == 1 ? lead : lead & (0x7F >> length);
     for (std::size_t i = 1; i < length; ++i) {

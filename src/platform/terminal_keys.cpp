@@ -98,32 +98,19 @@ KeyDecoder::Result KeyDecoder::control_sequence(std::string_view bytes, std::siz
 
 // A UTF-8 character as its code page 437 byte; a character that code page
 // does not have is dropped, and so is a byte that is not valid UTF-8, alone.
+// A character whose first bytes have come waits for the rest.
 KeyDecoder::Result KeyDecoder::utf8(std::string_view bytes, bool final) {
-    const auto lead = static_cast<unsigned char>(bytes[0]);
-    std::size_t length = 0;
     char32_t ch = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        ch = lead & 0x1Fu;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        ch = lead & 0x0Fu;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        ch = lead & 0x07u;
-    } else {
-        return dropped(1);
+    if (const std::size_t length = decode_utf8(bytes, 0, ch)) {
+        if (const std::optional<std::uint8_t> byte = unicode_to_cp437(ch)) return {*byte, length};
+        return dropped(length);
     }
-    for (std::size_t i = 1; i < length; ++i) {
-        if (i >= bytes.size()) return final ? dropped(1) : incomplete();
-        const auto next = static_cast<unsigned char>(bytes[i]);
-        if ((next & 0xC0) != 0x80) return dropped(1);
-        ch = (ch << 6) | (next & 0x3Fu);
+    if (!final && bytes.size() < utf8_length(static_cast<unsigned char>(bytes[0]))) {
+        bool continues = true;
+        for (const char b : bytes.substr(1)) continues = continues && (static_cast<unsigned char>(b) >> 6) == 2;
+        if (continues) return incomplete();
     }
-    const bool overlong = (length == 3 && ch < 0x800) || (length == 4 && ch < 0x10000);
-    if (overlong || ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF)) return dropped(1);
-    if (const std::optional<std::uint8_t> byte = unicode_to_cp437(ch)) return {*byte, length};
-    return dropped(length);
+    return dropped(1);
 }
 
 }  // namespace kelm::platform

@@ -154,6 +154,10 @@ void TerminalPlatform::enter() {
     raw_mode();
     m_out += m_caps.smcup;
     m_out += m_caps.smkx;
+    repaint_next();
+}
+
+void TerminalPlatform::repaint_next() {
     m_full_redraw = true;
     m_notice_shown = false;
 }
@@ -281,8 +285,7 @@ void TerminalPlatform::draw() {
         g_continued = 0;
         // The shell may have reset the terminal modes while the program was stopped.
         raw_mode();
-        m_full_redraw = true;
-        m_notice_shown = false;
+        repaint_next();
     }
     for (int bells = m_screen.take_bells(); bells > 0; --bells) m_out += m_caps.bel;
     const int page = m_screen.shown_page();
@@ -316,8 +319,7 @@ void TerminalPlatform::take_new_size() {
         m_rows = m_caps.rows;
         m_cols = m_caps.cols;
     }
-    m_full_redraw = true;
-    m_notice_shown = false;
+    repaint_next();
 }
 
 bool TerminalPlatform::read_input(int timeout_ms) {

@@ -45,6 +45,8 @@ private:
     void raw_mode();
     void draw();
     void paint_all();
+    // What the terminal shows is no longer known: the next draw repaints it all, or the notice.
+    void repaint_next();
     void take_new_size();
     void show_size_notice();
     bool large_enough() const;

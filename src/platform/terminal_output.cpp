@@ -79,6 +79,10 @@ std::string joined(const std::vector<std::string>& parts) {
 
 bool blank(std::int16_t ch) { return ch == ' ' || ch == 0; }
 
+// What the painter remembers a terminal cell was painted from: the model
+// cell's character and colour byte in one word.
+std::uint32_t painted_from(const Cell& cell) { return cell.ch | static_cast<std::uint32_t>(cell.attr) << 8; }
+
 }  // namespace
 
 const std::string& utf8_of_cp437(std::uint8_t byte) {
@@ -142,7 +146,7 @@ void ScreenPainter::paint(const TextScreen& screen, std::uint32_t rows, int term
         const Cell* cells = screen.row_cells(page, row);
         for (int col = 0; col < columns; ++col) {
             const Cell& cell = cells[col];
-            const std::uint32_t model = cell.ch | static_cast<std::uint32_t>(cell.attr) << 8;
+            const std::uint32_t model = painted_from(cell);
             std::uint32_t& painted = m_painted[row * TextScreen::kMaxColumns + col];
             if (painted == model) continue;
             const Shown want{cell.ch, pen_of(cell.attr)};
@@ -205,7 +209,7 @@ int ScreenPainter::erase_run(const Cell* cells, int row, int col, int columns, c
     out += erase;
     for (int c = col; c < end; ++c) {
         shown(row, c) = Shown{' ', pen};
-        m_painted[row * TextScreen::kMaxColumns + c] = cells[c].ch | static_cast<std::uint32_t>(cells[c].attr) << 8;
+        m_painted[row * TextScreen::kMaxColumns + c] = painted_from(cells[c]);
     }
     return run;
 }

@@ -1,6 +1,7 @@
 #include "platform/process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -40,18 +41,20 @@ std::string outcome(const std::string& name, int status) {
     return name + ": did not end";
 }
 
-// The child's signals as a fresh program finds them, in a session of its own,
-// so that it has no controlling terminal and a hang-up of ours does not reach it.
+// The child's signals as a fresh program finds them; in a session of its own
+// where asked, so that it has no controlling terminal and a hang-up of ours
+// does not reach it.
 struct SpawnAttributes {
     posix_spawnattr_t attr;
-    SpawnAttributes() {
+    explicit SpawnAttributes(bool own_session) {
         posix_spawnattr_init(&attr);
         sigset_t all, none;
         sigfillset(&all);
         sigemptyset(&none);
         posix_spawnattr_setsigdefault(&attr, &all);
         posix_spawnattr_setsigmask(&attr, &none);
-        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSID);
+        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK |
+                                            (own_session ? POSIX_SPAWN_SETSID : 0));
     }
     ~SpawnAttributes() { posix_spawnattr_destroy(&attr); }
     SpawnAttributes(const SpawnAttributes&) = delete;
@@ -68,7 +71,72 @@ void send_all(int fd, std::string_view input) {
     }
 }
 
+// Feeds the input and collects the output at once, so that neither side can
+// block the other on a full buffer; a reader that stops early ends the feeding.
+std::string exchange(int to_child, int from_child, std::string_view input) {
+    std::string out;
+    if (input.empty()) ::close(to_child), to_child = -1;
+    char buffer[65536];
+    while (from_child >= 0) {
+        pollfd fds[2] = {{from_child, POLLIN, 0}, {to_child, POLLOUT, 0}};
+        if (::poll(fds, to_child >= 0 ? 2 : 1, -1) < 0 && errno != EINTR) break;
+        if (to_child >= 0 && (fds[1].revents & (POLLOUT | POLLERR | POLLHUP))) {
+            const ssize_t n = ::send(to_child, input.data(), input.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n > 0) input.remove_prefix(static_cast<std::size_t>(n));
+            if (n < 0 && errno != EINTR && errno != EAGAIN) input = {};
+            if (input.empty()) ::close(to_child), to_child = -1;
+        }
+        if (fds[0].revents & (POLLIN | POLLERR | POLLHUP)) {
+            const ssize_t n = ::read(from_child, buffer, sizeof buffer);
+            if (n > 0) out.append(buffer, static_cast<std::size_t>(n));
+            if (n == 0 || (n < 0 && errno != EINTR)) ::close(from_child), from_child = -1;
+        }
+    }
+    if (to_child >= 0) ::close(to_child);
+    if (from_child >= 0) ::close(from_child);
+    return out;
+}
+
 }  // namespace
+
+Collected run_collecting(const std::vector<std::string>& words, std::string_view input) {
+    Collected result;
+    int in[2], out[2];
+    if (words.empty()) {
+        result.spawn_error = ENOENT;
+        return result;
+    }
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, in) != 0) {
+        result.spawn_error = errno;
+        return result;
+    }
+    if (::pipe2(out, O_CLOEXEC) != 0) {
+        result.spawn_error = errno;
+        ::close(in[0]);
+        ::close(in[1]);
+        return result;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[1], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    SpawnAttributes attributes(false);
+    std::vector<char*> argv = argv_of(words);
+    pid_t pid = 0;
+    result.spawn_error = posix_spawnp(&pid, argv[0], &actions, &attributes.attr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(in[1]);
+    ::close(out[1]);
+    if (result.spawn_error != 0) {
+        ::close(in[0]);
+        ::close(out[0]);
+        return result;
+    }
+    result.out = exchange(in[0], out[0], input);
+    int status = 0;
+    result.status = wait_for(pid, status) == pid && WIFEXITED(status) ? WEXITSTATUS(status) : 70;
+    return result;
+}
 
 std::string run_with_input(const std::vector<std::string>& words, std::string_view input) {
     if (words.empty()) return "no command";
@@ -79,7 +147,7 @@ std::string run_with_input(const std::vector<std::string>& words, std::string_vi
     posix_spawn_file_actions_adddup2(&actions, ends[1], 0);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    SpawnAttributes attributes;
+    SpawnAttributes attributes(true);
     std::vector<char*> argv = argv_of(words);
     pid_t pid = 0;
     const int error = posix_spawnp(&pid, argv[0], &actions, &attributes.attr, argv.data(), environ);

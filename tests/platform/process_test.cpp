@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -40,6 +41,22 @@ TEST(Process, FailuresSayWhy) {
          }) {
         EXPECT_EQ(run_with_input(c.words, std::string(1 << 20, 'x')), c.answer) << c.words[0];
     }
+}
+
+// Input and output far larger than any pipe holds pass whole, at once, with
+// the exit status; a reader that stops early or a missing command is told.
+TEST(Process, ACollectedCommandGetsItsInputAndGivesItsOutput) {
+    std::string big(3 << 20, 'x');
+    for (std::size_t i = 0; i < big.size(); i += 997) big[i] = static_cast<char>('a' + i % 26);
+    const Collected echoed = run_collecting({"cat"}, big);
+    EXPECT_EQ(echoed.spawn_error, 0);
+    EXPECT_EQ(echoed.status, 0);
+    EXPECT_TRUE(echoed.out == big) << echoed.out.size() << " bytes of " << big.size();
+
+    const Collected early = run_collecting({"sh", "-c", "head -c 5; exit 3"}, big);
+    EXPECT_EQ(early.out, big.substr(0, 5));
+    EXPECT_EQ(early.status, 3);
+    EXPECT_EQ(run_collecting({"kelm-no-such-command"}, "").spawn_error, ENOENT);
 }
 
 TEST(Process, ADetachedCommandRunsWithItsWordsAndLeavesNoZombie) {

@@ -2,6 +2,10 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+
 #include <CLI/CLI.hpp>
 #include <ctime>
 #include <fstream>
@@ -9,14 +13,15 @@
 #include <sstream>
 
 #include "cli/agenda.h"
+#include "cli/config_command.h"
 #include "cli/data_folder.h"
 #include "cli/exchange.h"
 #include "cli/ical_bridge.h"
 #include "interchange/csv.h"
 #include "interchange/vcard.h"
-#include "platform/terminal.h"
+#include "platform/exit_status.h"
+#include "platform/folder_lock.h"
 #include "settings/settings.h"
-#include "tools/config_file.h"
 
 #ifndef KELM_VERSION
 #define KELM_VERSION "unknown"
@@ -25,6 +30,7 @@
 namespace kelm::cli {
 
 namespace fs = std::filesystem;
+namespace exit_status = platform::exit_status;
 
 namespace {
 
@@ -118,7 +124,7 @@ int run_agenda(const Arguments& a, std::ostream& out) {
     // The day titles in the date order of the folder's settings, as the organiser shows them.
     const calendar::DateOrder order = settings::read_settings(data).settings.dates;
     out << agenda_text(book, first, a.days, calendar::pack_viewed_date(now), order);
-    return 0;
+    return exit_status::kDone;
 }
 
 int run_export(const Arguments& a, std::ostream& out) {
@@ -146,17 +152,7 @@ int run_export(const Arguments& a, std::ostream& out) {
         if (events.status != 0) return events.status;
         write_card_folder(book.card_texts(), fs::path(a.vdir) / "contacts");
     }
-    return 0;
-}
-
-// What kelm-ical printed of an import: the counts, then a line an item.
-interchange::ImportReport report_of_helper(const std::string& text) {
-    interchange::ImportReport report;
-    std::istringstream in(text);
-    in >> report.added >> report.skipped >> report.cut >> report.replaced_characters >> report.no_room;
-    in.ignore(1);
-    for (std::string line; std::getline(in, line);) report.notes.push_back(line);
-    return report;
+    return exit_status::kDone;
 }
 
 int run_import(const Arguments& a, std::ostream& out, std::ostream& err) {
@@ -171,11 +167,13 @@ int run_import(const Arguments& a, std::ostream& out, std::ostream& err) {
         interchange::ImportReport trial = report;
         import_cards(data, cards, true, trial);  // throws when they do not fit
     }
+    platform::FolderLock lock;
     if (!a.dry_run) {
         make_data_folder(data);
-        if (std::string why; !platform::lock_data_folder(data.string(), &why)) {
-            err << "kelm: " << data.string() << ": " << why << "; nothing imported\n";
-            return kFolderBusy;
+        lock = platform::FolderLock::take(data);
+        if (!lock.held()) {
+            err << "kelm: " << data.string() << ": " << lock.why() << "; nothing imported\n";
+            return exit_status::kFolderBusy;
         }
     }
     if (kind == ImportKind::kICalendar) {
@@ -183,17 +181,17 @@ int run_import(const Arguments& a, std::ostream& out, std::ostream& err) {
         if (a.dry_run) words.push_back("--dry-run");
         const HelperResult imported = run_ical_helper(words, text);
         if (imported.status != 0) return imported.status;
-        report = report_of_helper(imported.out);
+        report = interchange::report_of_lines(imported.out);
     } else {
         import_cards(data, cards, a.dry_run, report);
     }
     for (const std::string& note : report.notes) err << note << '\n';
     if (report.no_room > 0 && !a.dry_run) {
         err << "kelm: " << report.no_room << " items have no room (above); nothing imported\n";
-        return 1;
+        return exit_status::kFailed;
     }
     out << summary_line(report, a.dry_run) << '\n';
-    return 0;
+    return exit_status::kDone;
 }
 
 std::string report_month_check(const std::string& text) {
@@ -206,7 +204,7 @@ std::string report_month_check(const std::string& text) {
 
 int usage_error(const std::string& message, std::ostream& err) {
     err << "kelm: " << message << '\n' << kUsageText;
-    return kUsage;
+    return exit_status::kUsage;
 }
 
 }  // namespace
@@ -257,16 +255,16 @@ int run_command_line(int argc, const char* const* argv, const Launch& launch) {
     imp->add_option("FILE", a.import_file, "the file, its kind told by its content")->required();
     imp->add_flag("--dry-run", a.dry_run, "report what would be added, writing nothing");
 
-    CLI::App* config = app.add_subcommand("config", "write or describe a CONFIG.MRT, as kelm-config does");
-    config->prefix_command();
-    config->set_help_flag();
+    CLI::App* config = app.add_subcommand("config", "write or describe the settings, as kelm-config does");
+    ConfigArguments config_arguments;
+    add_config_options(*config, config_arguments);
 
     try {
         app.parse(argc, argv);
         if (agenda->parsed()) return run_agenda(a, launch.out);
         if (exp->parsed()) return run_export(a, launch.out);
         if (imp->parsed()) return run_import(a, launch.out, launch.err);
-        if (config->parsed()) return tools::run_config_tool(config->remaining(), launch.out, launch.err);
+        if (config->parsed()) return run_config(config_arguments, a.data, "kelm", launch.out, launch.err);
         return start_in_data_folder(a.data, launch.start_organiser);
     } catch (const CLI::ParseError& e) {
         if (e.get_exit_code() == 0) return app.exit(e, launch.out, launch.err);
@@ -275,8 +273,28 @@ int run_command_line(int argc, const char* const* argv, const Launch& launch) {
         return usage_error(e.what(), launch.err);
     } catch (const std::exception& e) {
         launch.err << "kelm: " << e.what() << '\n';
-        return kFailed;
+        return exit_status::kFailed;
     }
+}
+
+namespace {
+
+const char* g_kelm = "kelm";
+
+// Starts the organiser by running kelm again, as the words asked for it.
+int start_organiser(const fs::path& data) {
+    const std::string folder = "--data=" + data.string();
+    char* const argv[] = {const_cast<char*>("kelm"), const_cast<char*>(folder.c_str()), nullptr};
+    ::execv(g_kelm, argv);
+    std::fprintf(stderr, "kelm: cannot start %s: %s\n", g_kelm, std::strerror(errno));
+    return exit_status::kInternal;
+}
+
+}  // namespace
+
+int run_commands_program(int argc, char** argv) {
+    if (argc > 0) g_kelm = argv[0];
+    return run_command_line(argc, argv, {start_organiser, std::cout, std::cerr});
 }
 
 }  // namespace kelm::cli

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "cli/data_folder.h"
+#include "platform/exit_status.h"
 
 namespace kelm::cli {
 
@@ -24,7 +25,7 @@ std::optional<std::optional<std::string>> plain_start(int argc, const char* cons
 int start_in_data_folder(const std::optional<std::string>& named, const StartOrganiser& start) {
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
         std::fputs("kelm: needs a terminal.\n", stderr);
-        return kUsage;
+        return platform::exit_status::kUsage;
     }
     fs::path data;
     try {
@@ -32,7 +33,7 @@ int start_in_data_folder(const std::optional<std::string>& named, const StartOrg
         make_data_folder(data);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "kelm: %s\n", e.what());
-        return kFailed;
+        return platform::exit_status::kFailed;
     }
     return start(data);
 }

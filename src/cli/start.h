@@ -13,11 +13,6 @@
 
 namespace kelm::cli {
 
-// Exit statuses beside 0.
-inline constexpr int kFailed = 1;      // a file could not be read or written, or bad input to import
-inline constexpr int kUsage = 2;       // an unknown option or a wrong argument
-inline constexpr int kFolderBusy = 3;  // an organiser holds the data folder
-
 struct Launch {
     std::function<int(const std::filesystem::path& data)> start_organiser;
     std::ostream& out;

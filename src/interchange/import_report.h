@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kelm::interchange {
@@ -16,6 +17,11 @@ struct ImportReport {
     int no_room = 0;              // items skipped because their store is full: then nothing is written
     std::vector<std::string> notes;
 };
+
+// The report as the iCalendar helper hands it back: the counts on the first
+// line ("added skipped cut replaced no-room"), then one line a note.
+std::string report_as_lines(const ImportReport& report);
+ImportReport report_of_lines(std::string_view lines);
 
 // An import that cannot go on: the input is not of its kind at all, or a
 // save failed. Every data file is then as it was before the import.

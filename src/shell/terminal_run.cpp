@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/terminal.h"
+#include "platform/terminal/terminal.h"
 #include "settings/settings.h"
 #include "shell/organiser.h"
 

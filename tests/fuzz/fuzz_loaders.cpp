@@ -7,7 +7,7 @@
 #include <iterator>
 #include <string>
 
-#include "interchange/ical.h"
+#include "interchange/ical/ical.h"
 #include "interchange/csv.h"
 #include "interchange/vcard.h"
 #include "shell/config.h"

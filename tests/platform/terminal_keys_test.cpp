@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/keys.h"
-#include "platform/terminal_keys.h"
+#include "platform/terminal/keys.h"
 
 namespace kelm::platform {
 namespace {

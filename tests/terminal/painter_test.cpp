@@ -10,8 +10,8 @@
 #include <string>
 
 #include "platform/cp437.h"
-#include "platform/terminal_caps.h"
-#include "platform/terminal_output.h"
+#include "platform/terminal/caps.h"
+#include "platform/terminal/output.h"
 #include "terminal/pty_harness.h"
 
 namespace kelm::platform {

@@ -1,4 +1,4 @@
-#include "platform/terminal_output.h"
+#include "platform/terminal/output.h"
 
 #include <optional>
 #include <string_view>

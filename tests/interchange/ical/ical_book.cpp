@@ -1,11 +1,11 @@
-#include "interchange/ical_book.h"
+#include "interchange/ical/ical_book.h"
 
 #include <algorithm>
 #include <functional>
 #include <map>
 #include <set>
 
-#include "interchange/ical_text.h"
+#include "interchange/ical/text.h"
 
 namespace kelm::test {
 

@@ -1,4 +1,4 @@
-#include "platform/terminal_keys.h"
+#include "platform/terminal/keys.h"
 
 #include "platform/cp437.h"
 #include "platform/keys.h"

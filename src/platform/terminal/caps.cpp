@@ -1,6 +1,6 @@
 // Kept apart from the rest of the terminal because <term.h> defines macros
 // with common names (columns, lines, bell ...).
-#include "platform/terminal_caps.h"
+#include "platform/terminal/caps.h"
 
 #include <unistd.h>
 

@@ -1,7 +1,7 @@
 // The iCalendar export and import: what independent readers accept, the
 // occurrences they expand against the organiser's own day lists, the round
 // trip through an empty folder, and imports that skip, repeat or fail.
-#include "interchange/ical.h"
+#include "interchange/ical/ical.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,9 @@
 #include <map>
 #include <random>
 
-#include "interchange/ical_book.h"
-#include "interchange/ical_fields.h"
-#include "interchange/ical_text.h"
+#include "interchange/ical/ical_book.h"
+#include "interchange/ical/fields.h"
+#include "interchange/ical/text.h"
 #include "support/faulty_calls.h"
 #include "support/temp_folder.h"
 

@@ -1,9 +1,8 @@
-#include "platform/terminal.h"
+#include "platform/terminal/terminal.h"
 
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
-#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -108,26 +107,6 @@ int esc_delay_ms() {
 }
 
 }  // namespace
-
-bool lock_data_folder(const std::string& dir, std::string* why) {
-    // Any lock file that cannot be opened or locked (a folder or a link in its
-    // place, another user's file, an error) refuses, as a held lock does.
-    const std::string path = dir + "/.kelm.lock";
-    auto refuse = [why](std::string reason) {
-        if (why) *why = std::move(reason);
-        return false;
-    };
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
-    if (fd < 0) return refuse(".kelm.lock cannot be opened: " + failure_reason(errno));
-    struct stat st {};
-    const bool plain = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    const bool locked = plain && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-    if (!locked) {
-        ::close(fd);
-        return refuse(plain ? "another Kelm is already running in this folder" : ".kelm.lock is not a plain file");
-    }
-    return true;  // the descriptor stays open, and the lock held, until the process ends
-}
 
 TerminalPlatform::TerminalPlatform(Files files, bool colour_allowed) : m_files(std::move(files)) {
     use_ctype_locale();

@@ -2,7 +2,7 @@
 // cell by cell, and each refresh sends only the changed cells, reaching each
 // by the shortest of the moves the terminal offers and changing colours only
 // where they differ. The control strings come from the terminal's
-// description (terminal_caps.h); nothing here knows a terminal type.
+// description (caps.h); nothing here knows a terminal type.
 #pragma once
 
 #include <array>

@@ -12,10 +12,10 @@
 #include <set>
 #include <variant>
 
-#include "interchange/ical.h"
-#include "interchange/ical_fields.h"
-#include "interchange/ical_folder.h"
-#include "interchange/ical_text.h"
+#include "interchange/ical/ical.h"
+#include "interchange/ical/fields.h"
+#include "interchange/ical/folder.h"
+#include "interchange/ical/text.h"
 #include "storage/storage.h"
 
 namespace kelm::interchange {

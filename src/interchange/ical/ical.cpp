@@ -1,4 +1,4 @@
-#include "interchange/ical.h"
+#include "interchange/ical/ical.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -7,9 +7,9 @@
 #include <map>
 #include <set>
 
-#include "interchange/ical_fields.h"
-#include "interchange/ical_folder.h"
-#include "interchange/ical_text.h"
+#include "interchange/ical/fields.h"
+#include "interchange/ical/folder.h"
+#include "interchange/ical/text.h"
 #include "platform/files.h"
 #include "storage/storage.h"
 

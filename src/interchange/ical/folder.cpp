@@ -1,4 +1,4 @@
-#include "interchange/ical_folder.h"
+#include "interchange/ical/folder.h"
 #include "interchange/import_report.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "interchange/ical_fields.h"
+#include "interchange/ical/fields.h"
 
 #include <array>
 #include <cctype>

@@ -1,6 +1,6 @@
-// The terminal: the screen model drawn by Kelm's own output (terminal_output.h)
-// with the control strings of the terminal's description (terminal_caps.h),
-// keys read whole and decoded (terminal_keys.h), the local clock, the printer
+// The terminal: the screen model drawn by Kelm's own output (output.h)
+// with the control strings of the terminal's description (caps.h),
+// keys read whole and decoded (keys.h), the local clock, the printer
 // file and signals. Waiting for a key blocks in poll(); nothing is drawn
 // except when the program waits, and each refresh is one write.
 #pragma once
@@ -12,9 +12,9 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "platform/terminal_caps.h"
-#include "platform/terminal_keys.h"
-#include "platform/terminal_output.h"
+#include "platform/terminal/caps.h"
+#include "platform/terminal/keys.h"
+#include "platform/terminal/output.h"
 
 namespace kelm::platform {
 
@@ -78,8 +78,5 @@ private:
     bool m_active = false;
     std::uint64_t m_drawn_version = ~0ull;
 };
-
-// Holds the data folder for this process; false when another organiser has it.
-bool lock_data_folder(const std::string& dir, std::string* why = nullptr);
 
 }  // namespace kelm::platform

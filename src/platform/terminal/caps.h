@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/terminal_keys.h"
-#include "platform/terminal_output.h"
+#include "platform/terminal/keys.h"
+#include "platform/terminal/output.h"
 
 namespace kelm::platform {
 

@@ -1,4 +1,4 @@
-#include "interchange/ical_text.h"
+#include "interchange/ical/text.h"
 
 #include <algorithm>
 

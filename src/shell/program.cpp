@@ -1,4 +1,5 @@
-// kelm: the organiser, and the commands that work on its data without a screen.
+#include "shell/program.h"
+
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,14 +9,19 @@
 #include <filesystem>
 
 #include "cli/start.h"
-#include "platform/terminal.h"
+#include "platform/exit_status.h"
+#include "platform/folder_lock.h"
 #include "shell/terminal_run.h"
 
 #ifndef KELM_SUPPORT_DIR
 #define KELM_SUPPORT_DIR ""
 #endif
 
+namespace kelm::shell {
+
 namespace {
+
+namespace exit_status = platform::exit_status;
 
 // The folder of the files that are only read: beside the program when it is
 // installed or built in the source tree, otherwise the one named at build time.
@@ -30,19 +36,20 @@ std::filesystem::path support_folder() {
 }
 
 int start_organiser(const std::filesystem::path& data) {
-    if (std::string why; !kelm::platform::lock_data_folder(data.string(), &why)) {
-        std::fprintf(stderr, "kelm: %s; its files are left alone.\n", why.c_str());
-        return kelm::cli::kFolderBusy;
+    platform::FolderLock lock = platform::FolderLock::take(data);
+    if (!lock.held()) {
+        std::fprintf(stderr, "kelm: %s; its files are left alone.\n", lock.why().c_str());
+        return exit_status::kFolderBusy;
     }
     // Any failure unwinds through the terminal, which puts the screen back first.
     try {
-        return kelm::shell::run_on_terminal(data, support_folder());
+        return run_on_terminal(data, support_folder());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "kelm: %s\n", e.what());
     } catch (...) {
         std::fputs("kelm: stopped by an unexpected error\n", stderr);
     }
-    return 70;
+    return exit_status::kInternal;
 }
 
 // Any other words are a command: kelm-commands runs it, told where kelm is.
@@ -50,20 +57,21 @@ int run_command(char** argv) {
     std::error_code ec;
     std::string self = std::filesystem::canonical("/proc/self/exe", ec).string();
     try {
-        const std::string commands = kelm::cli::helper_path("kelm-commands").string();
+        const std::string commands = cli::helper_path("kelm-commands").string();
         argv[0] = self.data();
         ::execv(commands.c_str(), argv);
         std::fprintf(stderr, "kelm: cannot run %s: %s\n", commands.c_str(), std::strerror(errno));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "kelm: %s\n", e.what());
     }
-    return 70;
+    return exit_status::kInternal;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (const auto data = kelm::cli::plain_start(argc, argv))
-        return kelm::cli::start_in_data_folder(*data, start_organiser);
+int kelm_main(int argc, char** argv) {
+    if (const auto data = cli::plain_start(argc, argv)) return cli::start_in_data_folder(*data, start_organiser);
     return run_command(argv);
 }
+
+}  // namespace kelm::shell

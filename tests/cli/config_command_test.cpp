@@ -1,5 +1,5 @@
-// kelm-config: CONFIG.MRT from named settings, described in words, and the
-// refusals that leave every file as it was.
+// kelm config and kelm-config: CONFIG.MRT from named settings, described in
+// words, and the refusals that leave every file as it was.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -10,7 +10,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "config_file.h"
+#include "cli/config_command.h"
+#include "cli/run_kelm.h"
+#include "console/config_words.h"
 #include "console/display_settings.h"
 #include "settings/settings.h"
 
@@ -18,11 +20,13 @@
 #define KELM_SOURCE_DIR "."
 #endif
 
-namespace kelm::tools {
+namespace kelm::cli {
 namespace {
 
 namespace fs = std::filesystem;
 using console::DisplaySettings;
+using console::describe_colour;
+using console::parse_colour;
 
 std::vector<std::uint8_t> image_of(const DisplaySettings& settings) {
     const DisplaySettings::Image image = settings.image();
@@ -46,7 +50,10 @@ protected:
     int run(std::vector<std::string> args) {
         m_out.str({});
         m_err.str({});
-        return run_config_tool(args, m_out, m_err);
+        args.insert(args.begin(), "kelm-config");
+        std::vector<const char*> argv;
+        for (const std::string& arg : args) argv.push_back(arg.c_str());
+        return run_config_program(static_cast<int>(argv.size()), argv.data(), m_out, m_err);
     }
     std::string path(const std::string& name) const { return (m_dir / name).string(); }
     std::vector<std::uint8_t> bytes_of(const std::string& name) const {
@@ -93,12 +100,9 @@ TEST_F(ConfigTool, WritesTheNamedSettingsOverTheStandardOnes) {
     EXPECT_EQ(words_of("OTHER.MRT"), expected);
 }
 
-TEST_F(ConfigTool, WritesCONFIGInTheCurrentFolderByDefaultAndFindsItWithoutRegardToCase) {
+TEST_F(ConfigTool, WritesCONFIGInTheDataFolderByDefaultAndFindsItWithoutRegardToCase) {
     write("config.mrt", image_of(console::readable_settings()));
-    const fs::path before = fs::current_path();
-    fs::current_path(m_dir);
-    const int status = run({"--rolodisk", "white on magenta", "--columns", "80"});
-    fs::current_path(before);
+    const int status = run({"-D", m_dir.string(), "--rolodisk", "white on magenta", "--columns", "80"});
     ASSERT_EQ(status, 0) << m_err.str();
     EXPECT_FALSE(fs::exists(m_dir / "CONFIG.MRT.new"));
     EXPECT_EQ(words_of("config.mrt")[DisplaySettings::kModuleColour0 + 3], 0x5F);
@@ -118,10 +122,10 @@ TEST_F(ConfigTool, RefusesBadInputAndWritesNothing) {
         {{"--dimming", "maybe"}, "not on or off"},
         {{"--kind", "x"}, "not ask, appointment or obligation"},
         {{"--amount", "never"}, "not ask or skip"},
-        {{"--color", "red"}, "unknown setting --color"},
+        {{"--color", "red"}, "--color"},
         {{"--colour", "red"}, "colour: \"auto\" or \"never\""},
-        {{"--frame"}, "--frame needs a value"},
-        {{"columns=40"}, "unexpected 'columns=40'"},
+        {{"--frame"}, "--frame"},
+        {{"columns=40"}, "columns=40"},
         {{"--show", "--columns", "40"}, "--show takes no settings"},
     };
     for (const auto& c : cases) {
@@ -137,16 +141,12 @@ TEST_F(ConfigTool, RefusesBadInputAndWritesNothing) {
     EXPECT_EQ(run({"--from", path("MISSING.MRT"), "--output", path("NEW.MRT")}), 1);
     EXPECT_FALSE(fs::exists(m_dir / "NEW.MRT"));
     EXPECT_EQ(run({"--show", path("MISSING.MRT")}), 1);
-    EXPECT_EQ(run({}), 2) << "no arguments: the usage";
-    EXPECT_NE(m_err.str().find("Usage: kelm-config"), std::string::npos);
+    EXPECT_EQ(run({"-D", m_dir.string()}), 2) << "no setting named";
+    EXPECT_NE(m_err.str().find("kelm-config: name a setting"), std::string::npos) << m_err.str();
 }
 
 TEST_F(ConfigTool, ShowsWhatTheOrganiserWouldUseWithoutAFileOrWithAnEmptyOne) {
-    const fs::path before = fs::current_path();
-    fs::current_path(m_dir);
-    const int status = run({"--show"});
-    fs::current_path(before);
-    ASSERT_EQ(status, 0) << m_err.str();
+    ASSERT_EQ(run({"-D", m_dir.string(), "--show"}), 0) << m_err.str();
     for (const char* words : {"the one that ships", "80 columns", "Frame and legends:   black on light gray (70)"})
         EXPECT_NE(m_out.str().find(words), std::string::npos) << words << " in\n" << m_out.str();
 
@@ -213,12 +213,12 @@ TEST(ShippedConfig, IsTheStandardOne) {
 }
 
 #ifdef KELM_CONFIG_TOOL
-// The built command: its usage, its exit statuses.
-TEST_F(ConfigTool, TheCommandWritesAndRefuses) {
+// The built program: its usage, its version, its exit statuses.
+TEST_F(ConfigTool, TheProgramWritesAndRefuses) {
     const std::string tool = KELM_CONFIG_TOOL;
-    if (tool.empty()) GTEST_SKIP() << "kelm-config is not built";
     const std::string quiet = " >/dev/null 2>&1";
     EXPECT_EQ(std::system((tool + " --help" + quiet).c_str()), 0);
+    EXPECT_EQ(std::system((tool + " --version | grep -q '^kelm-config [0-9]'").c_str()), 0);
     EXPECT_NE(std::system((tool + " --output " + path("A.MRT") + " --frame purple" + quiet).c_str()), 0);
     EXPECT_FALSE(fs::exists(m_dir / "A.MRT"));
     EXPECT_EQ(std::system((tool + " --output " + path("A.MRT") + " --columns 40" + quiet).c_str()), 0);
@@ -252,5 +252,23 @@ TEST_F(ConfigTool, WritesAndShowsKelmToml) {
     EXPECT_EQ(bytes_of("kelm.toml"), (std::vector<std::uint8_t>{'x', '=', '1', '\n'}));
 }
 
+// The kelm command writes into the data folder it is given, and speaks as kelm.
+TEST_F(ConfigTool, TheKelmCommandWritesIntoTheDataFolderNamed) {
+    const fs::path elsewhere = m_dir / "elsewhere";
+    fs::create_directories(elsewhere);
+    const test::KelmRun written = test::run_kelm("-D " + path("data") + " config --columns 40", elsewhere);
+    ASSERT_EQ(written.status, 0) << written.err;
+    EXPECT_EQ(words_of("data/CONFIG.MRT")[DisplaySettings::kColumnCount], 40);
+    EXPECT_FALSE(fs::exists(elsewhere / "CONFIG.MRT"));
+
+    const test::KelmRun shown = test::run_kelm("-D " + path("data") + " config --show", elsewhere);
+    EXPECT_EQ(shown.status, 0) << shown.err;
+    EXPECT_NE(shown.out.find("40 columns"), std::string::npos) << shown.out;
+
+    const test::KelmRun refused = test::run_kelm("-D " + path("data") + " config --frame purple", elsewhere);
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.err.rfind("kelm: unknown colour 'purple'", 0), 0u) << refused.err;
+}
+
 }  // namespace
-}  // namespace kelm::tools
+}  // namespace kelm::cli

@@ -59,11 +59,23 @@ public:
     // Reads at most max_bytes of the named file; file_size tells how long it is.
     ReadResult read(const std::string& name, std::size_t max_bytes) const;
 
+    // How a save treats what stands under the name: a data file that is a
+    // symbolic link is written through it; a file of a folder Kelm shares with
+    // other programs (a vdir) is replaced only when it is a plain file, and a
+    // new one is never put over anything.
+    enum class Target { kFollowLinks, kPlainFile, kNewFile };
+
     // Replaces the named file with bytes through a synced temporary file that
-    // keeps the old file's mode and owner; a symbolic link is written through.
-    // Returns 0, or the error number of the step that failed, and then the old
-    // file is untouched and no temporary file is left.
-    int write(const std::string& name, std::span<const std::uint8_t> bytes);
+    // keeps the old file's mode and owner. Returns 0, or the error number of
+    // the step that failed (EINVAL for a link or another kind of file where a
+    // plain file is asked for, EEXIST where a new one is), and then the old
+    // file is untouched and no temporary file is left. A name with a slash is
+    // a file in a folder of the data folder (".kelm/journal"), reached
+    // without following a link.
+    int write(const std::string& name, std::span<const std::uint8_t> bytes, Target target = Target::kFollowLinks);
+
+    // Removes the named plain file (a link itself, never its target); 0 or the error number.
+    int remove(const std::string& name);
 
     // Copies the named data file to NAME~ (or NAME~1, NAME~2, ... when taken),
     // never replacing a file; returns 0 or the error number.
@@ -84,6 +96,7 @@ public:
 
 private:
     struct Place;
+    int open_place(Place& place, const std::string& name) const;
     ReadResult read_at(int dir, const std::string& name, std::size_t max_bytes) const;
     int resolve_link(Place& place) const;
     int write_temporary(const Place& place, const std::string& temp, std::span<const std::uint8_t> bytes);

@@ -76,6 +76,17 @@ accountant::PerpetualTable perpetual_table(const platform::Files& files) {
     return table;
 }
 
+BookRecords book_records(const platform::Files& files) { return {perpetual_table(files), month_files(files)}; }
+
+accountant::MonthBook::Table expanded_month(const accountant::MonthBook::Table& records,
+                                            const accountant::PerpetualTable& perpetuals, int year, int month) {
+    accountant::MonthBook book;
+    accountant::SilentNotices notices;
+    book.hold(year, month, records);
+    book.expand(perpetuals, notices);
+    return book.records();
+}
+
 accountant::MonthBook::Table month_records(const platform::Files& files, int year, int month) {
     Reader reader(files);
     accountant::MonthBook book;

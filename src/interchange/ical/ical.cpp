@@ -171,153 +171,162 @@ bool same_occurrence(const Record& a, const Record& b) {
     return a.date == b.date && a.time == b.time && a.text() == b.text();
 }
 
-// The iCalendar items of the book: each is one UID's components.
-struct Item {
-    std::string uid;
-    std::string components;
-};
-
-// Builds the items: the perpetual items with their rules, the exceptions
-// that the organiser's own expansion shows for them and the overrides, then
-// every remaining record of the month files.
-class BookExport {
+// Groups the records into items: the perpetual items with the exceptions
+// that the organiser's own expansion shows for them (markers and changed
+// occurrences), then every remaining record of the month files.
+class BookGrouping {
 public:
-    explicit BookExport(const platform::Files& files)
-        : m_files(files), m_perpetuals(perpetual_table(files)), m_months(month_files(files)) {
-        for (const MonthFile& m : m_months) m_claimed.emplace_back(m.records.count(), false);
+    explicit BookGrouping(const BookRecords& book) : m_book(book) {
+        for (const MonthFile& m : m_book.months) m_claimed.emplace_back(m.records.count(), false);
     }
 
-    std::vector<Item> items() {
+    std::vector<BookItem> items() {
+        m_members.assign(m_book.perpetuals.count(), {});
         find_exceptions();
-        std::vector<Item> out;
-        for (int i = 0; i < m_perpetuals.count(); ++i) add_perpetual(out, i);
-        for (std::size_t f = 0; f < m_months.size(); ++f)
-            for (int i = 0; i < m_months[f].records.count(); ++i)
-                if (!m_claimed[f][i]) add_record(out, m_months[f].records[i]);
+        std::vector<BookItem> out;
+        for (int i = 0; i < m_book.perpetuals.count(); ++i) {
+            const Record& p = m_book.perpetuals[i];
+            if (!rule_of(p.date) || !first_occurrence(p)) continue;
+            BookItem item{{p}};
+            item.records.insert(item.records.end(), m_members[i].begin(), m_members[i].end());
+            out.push_back(std::move(item));
+        }
+        for (std::size_t f = 0; f < m_book.months.size(); ++f)
+            for (int i = 0; i < m_book.months[f].records.count(); ++i) {
+                const Record& r = m_book.months[f].records[i];
+                if (m_claimed[f][i] || status_name(r.status).empty() || r.status == accountant::kPerpetual) continue;
+                const calendar::ViewedDate date{calendar::day_of(r.date), calendar::month_of(r.date),
+                                                calendar::year_of(r.date)};
+                if (calendar::is_supported_date(date)) out.push_back({{r}});
+            }
         return out;
     }
 
 private:
-    // An occurrence of a perpetual item that the organiser does not generate,
-    // with the record that stands in its place: an override or a marker.
-    struct Exception {
-        calendar::PackedDate date;
-        const Record* override_record = nullptr;
-        bool replaced = false;
-    };
-
     // Expands each month held in a file for every year its records name, and
     // notes the occurrences that the expansion left out.
     void find_exceptions() {
-        m_exceptions.assign(m_perpetuals.count(), {});
-        for (std::size_t f = 0; f < m_months.size(); ++f) {
+        for (std::size_t f = 0; f < m_book.months.size(); ++f) {
             std::set<int> years;
-            for (const Record& r : m_months[f].records.records())
-                if (calendar::month_of(r.date) == m_months[f].month) years.insert(calendar::year_of(r.date));
+            for (const Record& r : m_book.months[f].records.records())
+                if (calendar::month_of(r.date) == m_book.months[f].month) years.insert(calendar::year_of(r.date));
             for (int year : years) find_exceptions_in(f, year);
         }
     }
 
     void find_exceptions_in(std::size_t f, int year) {
-        const MonthFile& file = m_months[f];
-        const accountant::MonthBook::Table expanded = expanded_month(m_files, m_perpetuals, year, file.month);
+        const MonthFile& file = m_book.months[f];
+        const accountant::MonthBook::Table expanded = expanded_month(file.records, m_book.perpetuals, year, file.month);
         std::vector<bool> used(expanded.count(), false);
-        for (int p = 0; p < m_perpetuals.count(); ++p) {
-            Record instance = m_perpetuals[p];
+        for (int p = 0; p < m_book.perpetuals.count(); ++p) {
+            Record instance = m_book.perpetuals[p];
             for (calendar::PackedDate d : occurrences_in(instance, year, file.month)) {
                 instance.date = d;
                 int at = 0;
                 while (at < expanded.count() && (used[at] || expanded[at] != instance)) ++at;
                 if (at < expanded.count())
                     used[at] = true;
-                else
-                    m_exceptions[p].push_back(stand_in(f, instance));
+                else if (const Record* stand_in = claim_stand_in(f, instance))
+                    m_members[p].push_back(*stand_in);
             }
         }
     }
 
-    // The record of the month that keeps the occurrence from being generated,
-    // claimed so that it is not exported a second time.
-    Exception stand_in(std::size_t f, const Record& instance) {
-        auto& records = m_months[f].records;
+    // The record of the month that keeps the occurrence from being generated
+    // (a changed occurrence, else a marker), claimed so that it is not an item
+    // of its own.
+    const Record* claim_stand_in(std::size_t f, const Record& instance) {
+        const auto& records = m_book.months[f].records;
         for (int i = 0; i < records.count(); ++i) {
             const Record& r = records[i];
             const bool same_kind = r.has(accountant::kAppointment) == instance.has(accountant::kAppointment);
             if (!m_claimed[f][i] && !is_marker(r) && r.status != accountant::kPerpetual && same_kind &&
                 same_occurrence(r, instance)) {
                 m_claimed[f][i] = true;
-                return {instance.date, &r};
+                return &r;
             }
         }
         for (int i = 0; i < records.count(); ++i) {
             Record r = records[i];
             if (m_claimed[f][i] || !is_marker(r)) continue;
-            const bool replaced = r.status == accountant::kReplaced;
             r.status = accountant::kPerpetual;
             if (r == instance) {
                 m_claimed[f][i] = true;
-                return {instance.date, nullptr, replaced};
+                return &records[i];
             }
         }
-        return {instance.date};
+        return nullptr;
     }
 
-    void add_perpetual(std::vector<Item>& out, int index) {
-        const Record& p = m_perpetuals[index];
-        const auto rule = rule_of(p.date);
-        const auto first = first_occurrence(p);
-        if (!rule || !first) return;
-        const std::string uid = m_uids.make('P', p);
-        Record shown = p;
-        shown.date = *first;
-        ComponentText master(shown, uid);
-        master.dates(*first, true);
-        master.line("RRULE:" + *rule);
-        std::string replaced;
-        for (const Exception& e : m_exceptions[index]) {
-            if (e.override_record) continue;
-            const When w = when_of(e.date, p.time);
-            master.line("EXDATE" + w.parameter + ":" + w.value);
-            if (e.replaced) replaced += (replaced.empty() ? "" : ",") + date_text(e.date);
-        }
-        if (!replaced.empty()) master.line(std::string(kReplacedProperty) + ":" + replaced);
-        Item item{uid, master.finish(accountant::kPerpetual, std::nullopt)};
-        for (const Exception& e : m_exceptions[index]) {
-            if (!e.override_record) continue;
-            ComponentText changed(*e.override_record, uid);
-            const When w = when_of(e.date, p.time);
-            changed.line("RECURRENCE-ID" + w.parameter + ":" + w.value);
-            changed.dates(e.override_record->date, true);
-            item.components += changed.finish(e.override_record->status, e.override_record->status);
-        }
-        out.push_back(std::move(item));
-    }
-
-    void add_record(std::vector<Item>& out, const Record& r) {
-        if (status_name(r.status).empty() || r.status == accountant::kPerpetual) return;
-        const calendar::ViewedDate date{calendar::day_of(r.date), calendar::month_of(r.date),
-                                        calendar::year_of(r.date)};
-        if (!calendar::is_supported_date(date)) return;
-        const std::string uid = m_uids.make(r.has(accountant::kAppointment) ? 'E' : 'T', r);
-        ComponentText component(r, uid);
-        component.dates(r.date, false);
-        out.push_back({uid, component.finish(r.status, r.status)});
-    }
-
-    const platform::Files& m_files;
-    accountant::PerpetualTable m_perpetuals;
-    std::vector<MonthFile> m_months;
+    const BookRecords& m_book;
     std::vector<std::vector<bool>> m_claimed;
-    std::vector<std::vector<Exception>> m_exceptions;
-    UidMaker m_uids;
+    std::vector<std::vector<Record>> m_members;
 };
+
+// The components of a perpetual item: the master with its rule and the
+// EXDATEs of its markers, then one component for each changed occurrence.
+std::string perpetual_components(const BookItem& item, std::string_view uid) {
+    const Record& p = item.records.front();
+    const auto rule = rule_of(p.date);
+    const auto first = first_occurrence(p);
+    if (!rule || !first) return {};
+    std::vector<Record> members(item.records.begin() + 1, item.records.end());
+    std::stable_sort(members.begin(), members.end(), [](const Record& a, const Record& b) { return a.date < b.date; });
+    Record shown = p;
+    shown.date = *first;
+    ComponentText master(shown, std::string(uid));
+    master.dates(*first, true);
+    master.line("RRULE:" + *rule);
+    std::string replaced;
+    for (const Record& m : members) {
+        if (!is_marker(m)) continue;
+        const When w = when_of(m.date, p.time);
+        master.line("EXDATE" + w.parameter + ":" + w.value);
+        if (m.status == accountant::kReplaced) replaced += (replaced.empty() ? "" : ",") + date_text(m.date);
+    }
+    if (!replaced.empty()) master.line(std::string(kReplacedProperty) + ":" + replaced);
+    std::string text = master.finish(accountant::kPerpetual, std::nullopt);
+    for (const Record& m : members) {
+        if (is_marker(m)) continue;
+        ComponentText changed(m, std::string(uid));
+        const When w = when_of(m.date, p.time);
+        changed.line("RECURRENCE-ID" + w.parameter + ":" + w.value);
+        changed.dates(m.date, true);
+        text += changed.finish(m.status, m.status);
+    }
+    return text;
+}
+
+// The UID the export gives an item: a hash of what identifies it.
+std::string export_uid(UidMaker& uids, const BookItem& item) {
+    const Record& r = item.records.front();
+    if (r.status == accountant::kPerpetual) return uids.make('P', r);
+    return uids.make(r.has(accountant::kAppointment) ? 'E' : 'T', r);
+}
 
 }  // namespace
 
+std::vector<BookItem> book_items(const BookRecords& book) { return BookGrouping(book).items(); }
+
+std::string item_components(const BookItem& item, std::string_view uid) {
+    if (item.records.empty()) return {};
+    const Record& r = item.records.front();
+    if (r.status == accountant::kPerpetual) return perpetual_components(item, uid);
+    ComponentText component(r, std::string(uid));
+    component.dates(r.date, false);
+    return component.finish(r.status, r.status);
+}
+
+std::string calendar_text(std::string_view components) {
+    return calendar_begin() + std::string(components) + calendar_end();
+}
+
 std::string export_ics(const platform::Files& files) {
-    std::string text = calendar_begin();
-    for (const Item& item : BookExport(files).items()) text += item.components;
-    return text + calendar_end();
+    UidMaker uids;
+    std::string components;
+    for (const BookItem& item : book_items(book_records(files)))
+        components += item_components(item, export_uid(uids, item));
+    return calendar_text(components);
 }
 
 int export_ics_vdir(const platform::Files& files, const std::filesystem::path& dir) {
@@ -326,9 +335,11 @@ int export_ics_vdir(const platform::Files& files, const std::filesystem::path& d
     if (!std::filesystem::is_directory(dir, ec)) throw storage::SaveFailed(dir.string(), ec ? ec.value() : ENOTDIR);
     platform::Files out(dir, {});
     std::set<std::string> names;
-    for (const Item& item : BookExport(files).items()) {
-        const std::string name = item.uid + ".ics";
-        const std::string text = calendar_begin() + item.components + calendar_end();
+    UidMaker uids;
+    for (const BookItem& item : book_items(book_records(files))) {
+        const std::string uid = export_uid(uids, item);
+        const std::string name = uid + ".ics";
+        const std::string text = calendar_text(item_components(item, uid));
         names.insert(name);
         const std::vector<std::uint8_t> bytes(text.begin(), text.end());
         if (out.read(name, bytes.size() + 1).bytes == bytes) continue;  // unchanged: its sync state stays

@@ -12,9 +12,9 @@
 #include <set>
 #include <variant>
 
-#include "interchange/ical/ical.h"
 #include "interchange/ical/fields.h"
 #include "interchange/ical/folder.h"
+#include "interchange/ical/ical.h"
 #include "interchange/ical/text.h"
 #include "storage/storage.h"
 
@@ -238,7 +238,17 @@ bool falls_on(const Record& p, calendar::PackedDate d) {
 // files it touched, each with whether it changed, and the report.
 class BookImport {
 public:
-    explicit BookImport(platform::Files& files) : m_files(files), m_perpetuals(perpetual_table(files)) {}
+    explicit BookImport(platform::Files& files) : m_files(&files), m_perpetuals(perpetual_table(files)) {}
+    // Over an empty book: the records an item alone makes.
+    BookImport() = default;
+
+    // Every record the import added, the perpetual ones first.
+    std::vector<Record> added_records() const {
+        std::vector<Record> out(m_perpetuals.records().begin(), m_perpetuals.records().end());
+        for (const auto& [field, month] : m_months)
+            out.insert(out.end(), month.records.records().begin(), month.records.records().end());
+        return out;
+    }
 
     void add_all(icalcomponent* root) {
         std::vector<icalcomponent*> singles, overrides, masters;
@@ -309,7 +319,11 @@ private:
         const int year = calendar::year_of(d), month = calendar::month_of(d);
         const std::string field = accountant::MonthBook::file_name(year, month);
         auto it = m_months.find(field);
-        if (it == m_months.end()) it = m_months.emplace(field, Month{month_records(m_files, year, month)}).first;
+        if (it == m_months.end())
+            it = m_months
+                     .emplace(field,
+                              Month{m_files ? month_records(*m_files, year, month) : accountant::MonthBook::Table{}})
+                     .first;
         return it->second;
     }
 
@@ -435,7 +449,7 @@ private:
         }
     }
 
-    platform::Files& m_files;
+    platform::Files* m_files = nullptr;
     accountant::PerpetualTable m_perpetuals;
     bool m_perpetuals_changed = false;
     std::map<std::string, Month> m_months;
@@ -476,6 +490,27 @@ ComponentPtr parse(std::string_view text) {
 }
 
 }  // namespace
+
+ItemRecords records_of_item(std::string_view text) {
+    ItemRecords out;
+    ComponentPtr root;
+    try {
+        root = parse(text);
+    } catch (const ImportFailed& e) {
+        out.reason = e.what();
+        return out;
+    }
+    BookImport book;
+    book.add_all(root.get());
+    out.report = std::move(book.report());
+    if (out.report.skipped > 0 || out.report.no_room > 0) {
+        out.reason = out.report.notes.empty() ? "it cannot be kept" : out.report.notes.front();
+        return out;
+    }
+    out.records = book.added_records();
+    if (out.records.empty()) out.reason = "it holds no event or to-do";
+    return out;
+}
 
 ImportReport import_ics(platform::Files& files, std::string_view text, bool dry_run) {
     const ComponentPtr root = parse(text);

@@ -17,10 +17,12 @@
 #include "cli/data_folder.h"
 #include "cli/exchange.h"
 #include "cli/ical_bridge.h"
+#include "cli/start.h"
 #include "interchange/csv.h"
 #include "interchange/vcard.h"
 #include "platform/exit_status.h"
 #include "platform/folder_lock.h"
+#include "platform/process.h"
 #include "settings/settings.h"
 
 #ifndef KELM_VERSION
@@ -41,6 +43,7 @@ constexpr std::string_view kUsageText =
     "                             | --csv FILE --report MM/YY [--kind K] [--status S]\n"
     "                               [--business B] [--tax T] [--from DAY] [--to DAY])\n"
     "       kelm [-D DIR] import FILE [--dry-run]\n"
+    "       kelm [-D DIR] sync [--vdir DIR] [--dry-run] [--force]\n"
     "       kelm config ARGUMENTS...\n"
     "Run 'kelm --help' for more.\n";
 
@@ -62,6 +65,8 @@ struct Arguments {
     accountant::ReportFilter filter;
     std::string import_file;
     bool dry_run = false;
+    std::string sync_vdir;
+    bool force = false;
 };
 
 // "MM/DD/YY" as the organiser reads a typed date; nothing when it is no real day.
@@ -127,6 +132,8 @@ int run_agenda(const Arguments& a, std::ostream& out) {
     return exit_status::kDone;
 }
 
+int run_sync_helper(const fs::path& data, std::vector<std::string> words);
+
 int run_export(const Arguments& a, std::ostream& out) {
     const int targets = !a.ics.empty() + !a.vcf.empty() + !a.csv.empty() + !a.vdir.empty();
     if (targets != 1) throw UsageError("export needs exactly one of --ics, --vcf, --csv and --vdir");
@@ -146,13 +153,28 @@ int run_export(const Arguments& a, std::ostream& out) {
             date_of(a.report.substr(0, a.report.find('/')) + "/1/" + a.report.substr(a.report.find('/') + 1));
         write_output(a.csv, report_csv_of(book, month->year, month->month, a.filter), out);
     }
-    if (!a.vdir.empty()) {
-        const HelperResult events =
-            run_ical_helper({"vdir", data.string(), (fs::path(a.vdir) / "calendar").string()}, {});
-        if (events.status != 0) return events.status;
-        write_card_folder(book.card_texts(), fs::path(a.vdir) / "contacts");
-    }
+    if (!a.vdir.empty()) return run_sync_helper(data, {"--vdir", a.vdir, "--one-way"});
     return exit_status::kDone;
+}
+
+// The sync runs in kelm-sync, which talks to the user itself.
+int run_sync_helper(const fs::path& data, std::vector<std::string> words) {
+    make_data_folder(data);
+    std::vector<std::string> command{helper_path("kelm-sync").string(), data.string()};
+    command.insert(command.end(), words.begin(), words.end());
+    std::cout.flush();
+    const platform::Collected ran = platform::run_attached(command);
+    if (ran.spawn_error != 0) throw std::runtime_error(command.front() + ": " + std::strerror(ran.spawn_error));
+    return ran.status;
+}
+
+int run_sync(const Arguments& a) {
+    const fs::path data = choose_data_folder(a.data, Environment::of_process());
+    std::vector<std::string> words;
+    if (!a.sync_vdir.empty()) words.insert(words.end(), {"--vdir", a.sync_vdir});
+    if (a.dry_run) words.push_back("--dry-run");
+    if (a.force) words.push_back("--force");
+    return run_sync_helper(data, words);
 }
 
 int run_import(const Arguments& a, std::ostream& out, std::ostream& err) {
@@ -255,6 +277,11 @@ int run_command_line(int argc, const char* const* argv, const Launch& launch) {
     imp->add_option("FILE", a.import_file, "the file, its kind told by its content")->required();
     imp->add_flag("--dry-run", a.dry_run, "report what would be added, writing nothing");
 
+    CLI::App* sync = app.add_subcommand("sync", "keep the book and the cards in step with a vdir, two ways");
+    sync->add_option("--vdir", a.sync_vdir, "the vdir (default: sync_vdir in kelm.toml)")->type_name("DIR");
+    sync->add_flag("--dry-run", a.dry_run, "print what would be done, writing nothing");
+    sync->add_flag("--force", a.force, "go on when many items would be deleted, or fill an empty folder");
+
     CLI::App* config = app.add_subcommand("config", "write or describe the settings, as kelm-config does");
     ConfigArguments config_arguments;
     add_config_options(*config, config_arguments);
@@ -264,6 +291,7 @@ int run_command_line(int argc, const char* const* argv, const Launch& launch) {
         if (agenda->parsed()) return run_agenda(a, launch.out);
         if (exp->parsed()) return run_export(a, launch.out);
         if (imp->parsed()) return run_import(a, launch.out, launch.err);
+        if (sync->parsed()) return run_sync(a);
         if (config->parsed()) return run_config(config_arguments, a.data, "kelm", launch.out, launch.err);
         return start_in_data_folder(a.data, launch.start_organiser);
     } catch (const CLI::ParseError& e) {

@@ -83,6 +83,9 @@ constexpr SettingsKey kFileKeys[] = {
     {"dates", "mdy|dmy|ymd", "the order of dates typed and shown"},
     {"day-marks", "on|off", "mark the days with items in the month calendar"},
     {"colour", "auto|never", "never: draw as on a terminal without colours"},
+    {"sync-vdir", "DIR", "kelm sync: the vdir kept in step with the data folder"},
+    {"sync-command", "COMMAND", "kelm sync: run between its two passes (\"vdirsyncer sync\")"},
+    {"sync-conflicts", "keep-both|local|remote", "kelm sync: a change on both sides"},
 };
 
 fs::path folder_of(const fs::path& file) { return file.has_parent_path() ? file.parent_path() : fs::path("."); }

@@ -153,13 +153,13 @@ struct CardProperties {
 
 }  // namespace
 
-std::string vcard_of_card(std::string_view card_text) {
+std::string vcard_of_card(std::string_view card_text, std::string_view uid) {
     const CardLines lines = utf8_lines_of_card(card_text);
     const auto first_named =
         std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return !trimmed(l).empty(); });
     const std::string name = first_named == lines.end() ? std::string{} : trimmed(*first_named);
     std::string out = "BEGIN:VCARD\r\nVERSION:3.0\r\n";
-    out += folded_line("UID:" + card_uid(card_text));
+    out += folded_line("UID:" + (uid.empty() ? card_uid(card_text) : std::string(uid)));
     out += folded_line("FN:" + escaped_text(name));
     out += folded_line("N:" + structured_name(name));
     std::string note;

@@ -11,8 +11,9 @@
 
 namespace kelm::interchange {
 
-// One VCARD of a card text (code page 437, six lines joined by line feeds).
-std::string vcard_of_card(std::string_view card_text);
+// One VCARD of a card text (code page 437, six lines joined by line feeds),
+// under the UID given, or when none the card's own (card_text.h).
+std::string vcard_of_card(std::string_view card_text, std::string_view uid = {});
 // Every card in order.
 std::string vcards_of(const std::vector<std::string>& card_texts);
 

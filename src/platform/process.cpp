@@ -53,8 +53,8 @@ struct SpawnAttributes {
         sigemptyset(&none);
         posix_spawnattr_setsigdefault(&attr, &all);
         posix_spawnattr_setsigmask(&attr, &none);
-        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK |
-                                            (own_session ? POSIX_SPAWN_SETSID : 0));
+        posix_spawnattr_setflags(
+            &attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | (own_session ? POSIX_SPAWN_SETSID : 0));
     }
     ~SpawnAttributes() { posix_spawnattr_destroy(&attr); }
     SpawnAttributes(const SpawnAttributes&) = delete;
@@ -133,6 +133,22 @@ Collected run_collecting(const std::vector<std::string>& words, std::string_view
         return result;
     }
     result.out = exchange(in[0], out[0], input);
+    int status = 0;
+    result.status = wait_for(pid, status) == pid && WIFEXITED(status) ? WEXITSTATUS(status) : 70;
+    return result;
+}
+
+Collected run_attached(const std::vector<std::string>& words) {
+    Collected result;
+    if (words.empty()) {
+        result.spawn_error = ENOENT;
+        return result;
+    }
+    SpawnAttributes attributes(false);
+    std::vector<char*> argv = argv_of(words);
+    pid_t pid = 0;
+    result.spawn_error = posix_spawnp(&pid, argv[0], nullptr, &attributes.attr, argv.data(), environ);
+    if (result.spawn_error != 0) return result;
     int status = 0;
     result.status = wait_for(pid, status) == pid && WIFEXITED(status) ? WEXITSTATUS(status) : 70;
     return result;

@@ -27,6 +27,11 @@ struct Collected {
 // can tell the user why it failed and stops with us.
 Collected run_collecting(const std::vector<std::string>& words, std::string_view input);
 
+// Runs the command with our standard input, output and error and waits for
+// it, as a shell would run it in the foreground (the sync command, a helper
+// that talks to the user itself); out stays empty.
+Collected run_attached(const std::vector<std::string>& words);
+
 // Starts the command with no input and its output discarded, and does not wait
 // for it: it runs as a grandchild, so it is never left as a zombie. False when
 // it could not be started.

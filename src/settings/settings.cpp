@@ -39,7 +39,8 @@ std::optional<std::string> check_command(std::string_view key, std::string_view 
 
 bool is_switch_key(std::string_view key) { return key == "day_marks"; }
 bool is_string_key(std::string_view key) {
-    return key == "print" || key == "alarm_command" || key == "dates" || key == "colour";
+    return key == "print" || key == "alarm_command" || key == "dates" || key == "colour" || key == "sync_vdir" ||
+           key == "sync_command" || key == "sync_conflicts";
 }
 std::string unknown_key(std::string_view key) { return "unknown key '" + std::string(key) + "'"; }
 
@@ -58,6 +59,15 @@ std::optional<std::string> set_string(Settings& s, std::string_view key, std::st
     } else if (key == "colour") {
         if (value != "auto" && value != "never") return "colour: \"auto\" or \"never\"";
         s.colour = value == "auto";
+    } else if (key == "sync_vdir") {
+        s.sync_vdir = value;
+    } else if (key == "sync_command") {
+        if (auto error = check_command(key, value, true)) return error;
+        s.sync_command = value;
+    } else if (key == "sync_conflicts") {
+        if (value != "keep-both" && value != "local" && value != "remote")
+            return "sync_conflicts: \"keep-both\", \"local\" or \"remote\"";
+        s.sync_conflicts = value;
     } else {
         return unknown_key(key);
     }
@@ -113,6 +123,10 @@ std::vector<std::string> Settings::print_command() const {
 
 std::vector<std::string> Settings::alarm_words() const {
     return split_command(alarm_command).value_or(std::vector<std::string>{});
+}
+
+std::vector<std::string> Settings::sync_command_words() const {
+    return split_command(sync_command).value_or(std::vector<std::string>{});
 }
 
 std::optional<std::vector<std::string>> split_command(std::string_view text) {
@@ -202,7 +216,8 @@ std::optional<std::string> assign(Settings& settings, std::string_view key, std:
 }
 
 const std::vector<std::string_view>& key_names() {
-    static const std::vector<std::string_view> names = {"print", "alarm_command", "dates", "day_marks", "colour"};
+    static const std::vector<std::string_view> names = {"print",  "alarm_command", "dates",        "day_marks",
+                                                        "colour", "sync_vdir",     "sync_command", "sync_conflicts"};
     return names;
 }
 
@@ -218,7 +233,12 @@ std::string to_toml(const Settings& s) {
         << "\n# Marks the days of the month calendar that hold an active item.\n"
         << "day_marks = " << (s.day_marks ? "true" : "false") << "\n"
         << "\n# \"never\" draws as on a terminal without colours.\n"
-        << "colour = " << quoted(s.colour ? "auto" : "never") << "\n";
+        << "colour = " << quoted(s.colour ? "auto" : "never") << "\n"
+        << "\n# kelm sync: the vdir, the command that carries it to the server, and what a change on\n"
+        << "# both sides becomes (\"keep-both\", \"local\" or \"remote\").\n"
+        << "sync_vdir = " << quoted(s.sync_vdir) << "\n"
+        << "sync_command = " << quoted(s.sync_command) << "\n"
+        << "sync_conflicts = " << quoted(s.sync_conflicts) << "\n";
     return out.str();
 }
 
@@ -229,7 +249,10 @@ std::string describe(const Settings& s) {
         << "\nAlarm command:       " << (s.alarm_command.empty() ? std::string("none") : s.alarm_command)
         << "\nDates:               " << name_of(s.dates) << " (" << calendar::date_form(s.dates) << ")"
         << "\nDay marks:           " << (s.day_marks ? "on" : "off")
-        << "\nColours:             " << (s.colour ? "where the terminal has them" : "never") << "\n";
+        << "\nColours:             " << (s.colour ? "where the terminal has them" : "never")
+        << "\nSync vdir:           " << (s.sync_vdir.empty() ? std::string("none") : s.sync_vdir)
+        << "\nSync command:        " << (s.sync_command.empty() ? std::string("none") : s.sync_command)
+        << "\nSync conflicts:      " << s.sync_conflicts << "\n";
     return out.str();
 }
 

@@ -25,10 +25,17 @@ struct Settings {
     calendar::DateOrder dates = calendar::DateOrder::kMonthDayYear;
     bool day_marks = false;
     bool colour = true;
+    // kelm sync: the vdir (empty: none; ~ is the home folder), the command
+    // that carries it to the server (empty: none), and what a change on both
+    // sides becomes: "keep-both", "local" or "remote".
+    std::string sync_vdir;
+    std::string sync_command;
+    std::string sync_conflicts = "keep-both";
 
     // The print command's words, empty when listings go to the file.
     std::vector<std::string> print_command() const;
     std::vector<std::string> alarm_words() const;
+    std::vector<std::string> sync_command_words() const;
     bool operator==(const Settings&) const = default;
 };
 

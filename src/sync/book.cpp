@@ -1,0 +1,204 @@
+#include "sync/book.h"
+
+#include <algorithm>
+#include <cctype>
+#include <optional>
+
+#include "interchange/ical/ical.h"
+#include "platform/files.h"
+#include "storage/storage.h"
+#include "sync/calendar.h"
+
+namespace kelm::sync {
+
+using accountant::Record;
+
+namespace {
+
+// The month and two-digit year of a month file's name ("MAR85.MON", any case).
+std::optional<std::pair<int, int>> month_of_name(std::string name) {
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (name.size() != 9 || name.substr(5) != ".MON" || !std::isdigit(static_cast<unsigned char>(name[3])) ||
+        !std::isdigit(static_cast<unsigned char>(name[4])))
+        return std::nullopt;
+    for (int month = 1; month <= 12; ++month)
+        if (accountant::MonthBook::file_name(1983, month).substr(0, 3) == name.substr(0, 3))
+            return std::pair{(name[3] - '0') * 10 + (name[4] - '0'), month};
+    return std::nullopt;
+}
+
+int year_of_two_digits(int yy) { return yy >= calendar::kFirstYear % 100 ? 1900 + yy : 2000 + yy; }
+
+template <class Table>
+int find_record(const Table& table, const Record& r) {
+    for (int i = 0; i < table.count(); ++i)
+        if (table[i] == r) return i;
+    return -1;
+}
+
+}  // namespace
+
+Book::Book(const std::filesystem::path& data) : m_data(data) {
+    platform::Files files(data, {});
+    storage::Storage storage(files);
+    try {
+        // Every entry named like a month file counts, whatever it is: a named
+        // pipe or a broken link in its place cannot be read, and refuses.
+        std::vector<std::string> names;
+        std::error_code ec;
+        for (std::filesystem::directory_iterator it(data, ec), end; !ec && it != end; it.increment(ec))
+            if (month_of_name(it->path().filename().string())) names.push_back(it->path().filename().string());
+        std::sort(names.begin(), names.end());
+        for (const std::string& name : names) {
+            const auto [yy, month] = *month_of_name(name);
+            const int year = year_of_two_digits(yy);
+            const std::string field = accountant::MonthBook::file_name(year, month);
+            if (std::any_of(m_book.months.begin(), m_book.months.end(),
+                            [&](const interchange::MonthFile& m) { return m.field == field; }))
+                continue;
+            accountant::MonthBook book;
+            book.load(storage, year, month);
+            m_book.months.push_back({field, year, month, book.records()});
+        }
+        m_book.perpetuals.load(storage);
+        m_cards.load(storage);
+    } catch (const storage::LoadFailed& e) {
+        throw Refused(std::string(e.what()) + ": nothing was synced");
+    }
+    if (const std::vector<storage::CutFile> cut = storage.take_new_cuts(); !cut.empty())
+        throw Refused(cut.front().name + " holds " + std::to_string(cut.front().size) +
+                      " bytes, more than Kelm reads (" + std::to_string(cut.front().kept) +
+                      "); start the organiser once to keep it whole aside, then sync: nothing was synced");
+    m_has_files = !m_book.months.empty();
+    for (const char* name : {"PERPETS.MRT", "ROLODISK.MRT", "NOTES.NP", "CALC.MRT"})
+        if (files.find_in_data(name)) m_has_files = true;
+}
+
+std::vector<HereItem> Book::calendar_items() const {
+    std::vector<HereItem> out;
+    for (const interchange::BookItem& item : interchange::book_items(m_book))
+        out.push_back({calendar_content(item.records)});
+    return out;
+}
+
+std::vector<HereItem> Book::card_items() const {
+    std::vector<HereItem> out;
+    for (const std::string& text : m_cards.store().texts()) out.push_back({"C" + text});
+    return out;
+}
+
+interchange::MonthFile& Book::month_for(calendar::PackedDate date) {
+    const int year = calendar::year_of(date), month = calendar::month_of(date);
+    const std::string field = accountant::MonthBook::file_name(year, month);
+    auto it = std::find_if(m_book.months.begin(), m_book.months.end(),
+                           [&](const interchange::MonthFile& m) { return m.field == field; });
+    if (it == m_book.months.end()) it = m_book.months.insert(m_book.months.end(), {field, year, month, {}});
+    return *it;
+}
+
+bool Book::remove(const Content& content) {
+    if (content.starts_with("C")) {
+        const std::string text = content.substr(1);
+        m_cards.first();
+        while (!m_cards.store().at_terminator()) {
+            if (m_cards.store().current_text() == text) {
+                m_cards.delete_card();
+                m_cards_changed = true;
+                return true;
+            }
+            m_cards.step();
+        }
+        return false;
+    }
+    const std::vector<Record> records = calendar_records(content);
+    // Every record must be there before any goes.
+    accountant::PerpetualTable perpetuals = m_book.perpetuals;
+    std::vector<std::pair<std::string, accountant::MonthBook::Table>> months;
+    for (const Record& r : records) {
+        if (r.status == accountant::kPerpetual) {
+            const int at = find_record(perpetuals, r);
+            if (at < 0) return false;
+            perpetuals.remove(at);
+            continue;
+        }
+        const std::string field = month_for(r.date).field;
+        auto it = std::find_if(months.begin(), months.end(), [&](const auto& m) { return m.first == field; });
+        if (it == months.end()) it = months.insert(months.end(), {field, month_for(r.date).records});
+        const int at = find_record(it->second, r);
+        if (at < 0) return false;
+        it->second.remove(at);
+    }
+    if (perpetuals.count() != m_book.perpetuals.count()) {
+        m_book.perpetuals = perpetuals;
+        m_perpetuals_changed = true;
+    }
+    for (auto& [field, table] : months) {
+        for (interchange::MonthFile& m : m_book.months)
+            if (m.field == field) m.records = table;
+        if (std::find(m_changed_months.begin(), m_changed_months.end(), field) == m_changed_months.end())
+            m_changed_months.push_back(field);
+    }
+    return true;
+}
+
+bool Book::add(const Content& content, std::string& why) {
+    if (content.starts_with("C")) {
+        if (!m_cards.add_card(content.substr(1))) {
+            why = "the card file is full";
+            return false;
+        }
+        m_cards_changed = true;
+        return true;
+    }
+    const std::vector<Record> records = calendar_records(content);
+    accountant::PerpetualTable perpetuals = m_book.perpetuals;
+    std::vector<std::pair<std::string, accountant::MonthBook::Table>> months;
+    for (const Record& r : records) {
+        if (r.status == accountant::kPerpetual) {
+            if (!perpetuals.append(r)) {
+                why = "the perpetual table holds 50 items already";
+                return false;
+            }
+            continue;
+        }
+        interchange::MonthFile& file = month_for(r.date);
+        auto it = std::find_if(months.begin(), months.end(), [&](const auto& m) { return m.first == file.field; });
+        if (it == months.end()) it = months.insert(months.end(), {file.field, file.records});
+        if (!it->second.append(r)) {
+            why = "the month " + calendar::format_date(r.date).substr(0, 2) + "/" +
+                  calendar::two_digits(calendar::year_of(r.date) % 100) + " holds 300 items already";
+            return false;
+        }
+    }
+    if (perpetuals.count() != m_book.perpetuals.count()) {
+        perpetuals.sort();
+        m_book.perpetuals = perpetuals;
+        m_perpetuals_changed = true;
+    }
+    for (auto& [field, table] : months) {
+        for (interchange::MonthFile& m : m_book.months)
+            if (m.field == field) m.records = table;
+        if (std::find(m_changed_months.begin(), m_changed_months.end(), field) == m_changed_months.end())
+            m_changed_months.push_back(field);
+    }
+    return true;
+}
+
+void Book::write() {
+    std::vector<interchange::FileImage> images;
+    if (m_perpetuals_changed) images.push_back({"PERPETS MRT", m_book.perpetuals.file_bytes()});
+    for (const interchange::MonthFile& m : m_book.months)
+        if (std::find(m_changed_months.begin(), m_changed_months.end(), m.field) != m_changed_months.end())
+            images.push_back({m.field, m.records.file_bytes()});
+    if (m_cards_changed) {
+        const std::span<const std::uint8_t> image = m_cards.store().file_image();
+        images.push_back({"ROLODISKMRT", {image.begin(), image.end()}});
+    }
+    if (images.empty()) return;
+    platform::Files files(m_data, {});
+    interchange::write_all_or_none(files, images);
+    m_perpetuals_changed = m_cards_changed = false;
+    m_changed_months.clear();
+}
+
+}  // namespace kelm::sync

@@ -38,8 +38,8 @@ int find_record(const Table& table, const Record& r) {
 
 }  // namespace
 
-Book::Book(const std::filesystem::path& data) : m_data(data) {
-    platform::Files files(data, {});
+Book::Book(const std::filesystem::path& data, platform::SystemCalls& calls) : m_data(data), m_calls(calls) {
+    platform::Files files(data, {}, calls);
     storage::Storage storage(files);
     try {
         // Every entry named like a month file counts, whatever it is: a named
@@ -195,7 +195,7 @@ void Book::write() {
         images.push_back({"ROLODISKMRT", {image.begin(), image.end()}});
     }
     if (images.empty()) return;
-    platform::Files files(m_data, {});
+    platform::Files files(m_data, {}, m_calls);
     interchange::write_all_or_none(files, images);
     m_perpetuals_changed = m_cards_changed = false;
     m_changed_months.clear();

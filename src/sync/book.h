@@ -11,6 +11,7 @@
 
 #include "interchange/ical/folder.h"
 #include "model/rolodisk/card_file.h"
+#include "platform/files.h"
 #include "sync/plan.h"
 
 namespace kelm::sync {
@@ -29,7 +30,7 @@ struct HereItem {
 class Book {
 public:
     // Reads the folder; throws Refused when a data file cannot be read or was cut.
-    explicit Book(const std::filesystem::path& data);
+    Book(const std::filesystem::path& data, platform::SystemCalls& calls);
 
     // Whether the folder holds any of Kelm's data files.
     bool has_kelm_files() const { return m_has_files; }
@@ -51,6 +52,7 @@ private:
     interchange::MonthFile& month_for(calendar::PackedDate date);
 
     std::filesystem::path m_data;
+    platform::SystemCalls& m_calls;
     interchange::BookRecords m_book;
     rolodisk::CardFile m_cards{rolodisk::kCardFileCapacity};
     bool m_has_files = false;

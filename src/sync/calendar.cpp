@@ -266,7 +266,8 @@ std::string text_of_component(icalcomponent* c) {
 // Kelm's own properties that another program left as they were while it
 // changed what they stand beside are out of date: they are dropped before
 // the text is mapped, so that the other program's change is what counts.
-void drop_stale_kelm_properties(icalcomponent* root, icalcomponent* shadow_root) {
+bool drop_stale_kelm_properties(icalcomponent* root, icalcomponent* shadow_root) {
+    bool dropped = false;
     struct Pair {
         const char* kelm;
         std::vector<std::string> beside;
@@ -288,9 +289,10 @@ void drop_stale_kelm_properties(icalcomponent* root, icalcomponent* shadow_root)
             const bool changed = std::any_of(pair.beside.begin(), pair.beside.end(), [&](const std::string& name) {
                 return lines_named(c, name) != lines_named(old, name);
             });
-            if (changed) remove_named(c, pair.kelm);
+            if (changed) remove_named(c, pair.kelm), dropped = true;
         }
     }
+    return dropped;
 }
 
 std::string uid_in(icalcomponent* root, std::string& reason) {
@@ -320,9 +322,9 @@ public:
         if (!m.reason.empty()) return m;
         std::string mapped_text(text);
         if (shadow) {
-            if (ComponentPtr old = parse(*shadow)) {
-                drop_stale_kelm_properties(root.get(), old.get());
+            if (ComponentPtr old = parse(*shadow); old && drop_stale_kelm_properties(root.get(), old.get())) {
                 mapped_text = text_of_component(root.get());
+                m.stale = true;
             }
         }
         const interchange::ItemRecords records = interchange::records_of_item(mapped_text);

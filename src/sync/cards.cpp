@@ -185,6 +185,7 @@ public:
             if (!own.empty() && own == kelm_lines(old_lines) && standard_values(lines) != standard_values(old_lines)) {
                 interchange::ImportReport ignored;
                 card = interchange::card_text_of_lines(follow_change(own, old_lines, lines), "card", ignored);
+                m.stale = true;
             }
         }
         if (card.find_first_not_of("\n ") == std::string::npos) {
@@ -226,8 +227,11 @@ public:
                     if (l.name == name && std::find(bv.begin(), bv.end(), l.value) != bv.end() &&
                         std::find(ov.begin(), ov.end(), l.value) == ov.end())
                         remove.push_back(l.raw);
+                const std::vector<std::string> tv = values_named(theirs, name);
                 for (const Line& l : o)
-                    if (std::find(bv.begin(), bv.end(), l.value) == bv.end()) add.push_back(l.raw);
+                    if (l.name == name && std::find(bv.begin(), bv.end(), l.value) == bv.end() &&
+                        std::find(tv.begin(), tv.end(), l.value) == tv.end())
+                        add.push_back(l.raw);
             }
             auto first = std::find_if(out.begin(), out.end(), [&](const std::string& raw) {
                 return std::find(remove.begin(), remove.end(), raw) != remove.end();

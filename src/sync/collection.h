@@ -19,6 +19,9 @@ struct Mapped {
     std::string uid;
     std::optional<Content> content;
     std::string reason;
+    // Kelm's own properties in it were out of date, and passed over: the file
+    // is to be written again with them right.
+    bool stale = false;
 };
 
 class CollectionKind {

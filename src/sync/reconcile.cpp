@@ -32,6 +32,7 @@ struct ThereItem {
     std::string tag;
     std::optional<Content> content;
     std::optional<std::string> text;  // read when it changed; else the shadow, read when needed
+    bool stale = false;               // to be written again with Kelm's own properties right
 };
 
 struct Step {
@@ -72,9 +73,9 @@ struct JournalView {
     std::string mark;
 };
 
-JournalView read_journal(const std::filesystem::path& data, const State& state) {
+JournalView read_journal(const Options& options, const State& state) {
     JournalView view;
-    platform::Files files(data, {});
+    platform::Files files(options.data, {}, *options.calls);
     const platform::ReadResult r = files.read(std::string(storage::kJournalName), storage::kJournalLimit);
     if (r.status == platform::ReadResult::Status::kUnreadable)
         throw Refused("cannot read " + std::string(storage::kJournalName) + " (" + platform::failure_reason(r.error) +
@@ -116,7 +117,7 @@ public:
 
     Plan plan(const CollectionKind& kind) {
         Plan p{&kind,
-               Collection(m_options.vdir / std::string(kind.name()), kind.extension()),
+               Collection(m_options.vdir / std::string(kind.name()), kind.extension(), *m_options.calls),
                m_state.rows(std::string(kind.name())),
                {},
                {},
@@ -252,9 +253,10 @@ private:
                         } else {
                             const Mapped m = p.kind->map(text, &shadow);
                             t.content = m.content;
+                            t.stale = m.stale;
                             if (!m.content) left_alone(p, f, m.reason, was_alone);
+                            t.text = std::move(text);
                         }
-                        t.text = std::move(text);
                     }
                 }
                 row_there[at->second] = std::move(t);
@@ -397,6 +399,17 @@ void write_there(Plan& p, Step& s, const State& state) {
     }
     default: break;
     }
+    // The other side changed what Kelm's own properties stand beside: they are made right.
+    const bool stays = s.decision.action == kNothing || s.decision.action == kRecord ||
+                       s.decision.action == kUpdateHere || s.decision.action == kKeepBoth;
+    if (stays && s.row && s.there && s.there->stale && s.there->text && s.there->content) {
+        const std::string text = p.kind->rewrite(*s.there->text, s.row->content, *s.there->content, s.row->uid);
+        if (text != *s.there->text) {
+            check(p.folder.write(s.there->file, text, Target::kPlainFile), p.folder, s.there->file);
+            s.there->text = text;
+            s.there->tag = p.folder.tag_of(s.there->file);
+        }
+    }
 }
 
 // The data folder's part of a step.
@@ -427,7 +440,12 @@ void record(const Plan& p, const Step& s, const State& state, StateChanges& chan
     };
     if (s.failed) return;
     switch (s.decision.action) {
-    case kNothing: break;
+    case kNothing:
+        // Changed there in what Kelm does not keep (a location, an alarm): the shadow follows.
+        if (s.row && s.there && s.there->text)
+            changes.rows.push_back(
+                {{collection, s.row->uid, s.row->file, s.row->content, s.there->tag}, *s.there->text});
+        break;
     case kRecord:
         changes.rows.push_back(
             {{collection, s.row ? s.row->uid : s.there->uid, s.there->file, *s.here, s.there->tag}, there_text()});
@@ -472,9 +490,9 @@ std::string summary_line(const std::string& collection, const Tally& t) {
 }
 
 Outcome reconcile(const Options& options, std::ostream& out) {
-    Book book(options.data);
+    Book book(options.data, *options.calls);
     State state(options.data);
-    const JournalView journal = read_journal(options.data, state);
+    const JournalView journal = read_journal(options, state);
     Planner planner(options, state, book, journal, out);
     std::vector<Plan> plans;
     for (const CollectionKind* kind : {&calendar_kind(), &cards_kind()}) plans.push_back(planner.plan(*kind));
@@ -545,7 +563,7 @@ Outcome reconcile(const Options& options, std::ostream& out) {
         outcome.wrote = true;
     }
     if (!journal.text.empty()) {
-        platform::Files files(options.data, {});
+        platform::Files files(options.data, {}, *options.calls);
         if (const int error = files.write(std::string(storage::kJournalName), {}, Target::kPlainFile))
             throw storage::SaveFailed(std::string(storage::kJournalName), error);
     }

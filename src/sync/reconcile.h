@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "sync/plan.h"
 
 namespace kelm::sync {
@@ -21,6 +22,8 @@ struct Options {
     bool dry_run = false;
     bool force = false;
     bool one_way = false;
+    // The system calls of every file read and written (the tests make them fail).
+    platform::SystemCalls* calls = &platform::SystemCalls::real();
 };
 
 // What a run did (or, dry, would do) in one collection.

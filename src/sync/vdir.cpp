@@ -17,11 +17,11 @@ std::string tag_of_stat(const struct stat& st) {
 
 }  // namespace
 
-Collection::Collection(const std::filesystem::path& folder, std::string_view extension)
-    : m_folder(folder), m_extension(extension) {}
+Collection::Collection(const std::filesystem::path& folder, std::string_view extension, platform::SystemCalls& calls)
+    : m_folder(folder), m_extension(extension), m_calls(&calls) {}
 
 platform::Files& Collection::store() const {
-    if (!m_files) m_files = std::make_unique<platform::Files>(m_folder, std::filesystem::path{});
+    if (!m_files) m_files = std::make_unique<platform::Files>(m_folder, std::filesystem::path{}, *m_calls);
     return *m_files;
 }
 

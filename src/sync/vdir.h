@@ -20,7 +20,7 @@ struct VdirFile {
 
 class Collection {
 public:
-    Collection(const std::filesystem::path& folder, std::string_view extension);
+    Collection(const std::filesystem::path& folder, std::string_view extension, platform::SystemCalls& calls);
 
     const std::filesystem::path& folder() const { return m_folder; }
     bool exists() const;
@@ -41,6 +41,7 @@ private:
 
     std::filesystem::path m_folder;
     std::string m_extension;
+    platform::SystemCalls* m_calls;
     mutable std::unique_ptr<platform::Files> m_files;
 };
 

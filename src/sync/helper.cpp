@@ -92,8 +92,13 @@ int run_sync_program(int argc, char** argv) {
     std::map<std::string, Tally> total;
     int status = exit_status::kDone;
     try {
+        std::map<std::pair<std::string, std::string>, Content> pushed;
+        bool wrote_there = false;
         auto pass = [&] {
-            for (const auto& [collection, tally] : reconcile(options, std::cout).tallies) {
+            const Outcome outcome = reconcile(options, std::cout);
+            pushed = outcome.pushed;
+            wrote_there = outcome.wrote_there;
+            for (const auto& [collection, tally] : outcome.tallies) {
                 const int alone = tally.left_alone;
                 total[collection] += tally;
                 total[collection].left_alone = alone;
@@ -108,7 +113,17 @@ int run_sync_program(int argc, char** argv) {
                 std::cerr << "kelm: " << told(command, ran) << "\n";
                 status = exit_status::kFailed;
             }
+            options.unconfirmed = pushed;
             if (ran.spawn_error == 0) pass();
+            // What the second pass wrote there goes to the server now, not a round later.
+            if (ran.spawn_error == 0 && wrote_there) {
+                std::cout.flush();
+                const platform::Collected again = platform::run_attached(command);
+                if ((again.spawn_error != 0 || again.status != 0) && status == exit_status::kDone) {
+                    std::cerr << "kelm: " << told(command, again) << "\n";
+                    status = exit_status::kFailed;
+                }
+            }
         }
     } catch (const Refused& e) {
         std::cerr << "kelm: " << e.what() << "\n";

@@ -145,8 +145,12 @@ public:
             if (row_item[r]) s.here = items[*row_item[r]].content;
             s.there = row_there[r];
             if (s.there && !s.there->content) continue;  // left alone: it stays as it is on both sides
-            s.decision = decide(s.row->content, s.here, s.there ? s.there->content : std::nullopt, m_options.policy,
-                                m_options.one_way);
+            Content before = s.row->content;
+            if (const auto it = m_options.unconfirmed.find({s.row->collection, s.row->uid});
+                it != m_options.unconfirmed.end() && s.there && s.there->text)
+                before = it->second;
+            s.decision =
+                decide(before, s.here, s.there ? s.there->content : std::nullopt, m_options.policy, m_options.one_way);
             p.steps.push_back(std::move(s));
         }
         for (std::size_t f = 0; f < fresh.size(); ++f) {
@@ -531,11 +535,17 @@ Outcome reconcile(const Options& options, std::ostream& out) {
 
     // The vdir first, then the data files, the state last.
     for (Plan& p : plans) {
-        if (!p.folder.exists() && std::any_of(p.steps.begin(), p.steps.end(), [](const Step& s) {
-                return s.decision.action == Action::kCreateThere || s.decision.action == Action::kKeepBoth;
-            }))
-            check(p.folder.make(), p.folder, {});
-        for (Step& s : p.steps) write_there(p, s, state);
+        // Both folders are there after a run, as vdirsyncer's storages need them.
+        if (!p.folder.exists()) check(p.folder.make(), p.folder, {});
+        for (Step& s : p.steps) {
+            const std::string before = s.there && s.there->text ? *s.there->text : std::string();
+            write_there(p, s, state);
+            const Action a = s.decision.action;
+            if (a == Action::kCreateThere || a == Action::kDeleteThere || a == Action::kKeepBoth ||
+                (a == Action::kUpdateThere && !s.text.empty()) ||
+                (s.there && s.there->text && *s.there->text != before))
+                outcome.wrote_there = true;
+        }
     }
     for (Plan& p : plans)
         for (Step& s : p.steps) write_here(p, s, book, out);
@@ -550,6 +560,8 @@ Outcome reconcile(const Options& options, std::ostream& out) {
         for (const Step& s : p.steps) {
             count(t, s);
             record(p, s, state, changes);
+            if (s.decision.action == Action::kUpdateThere && s.row)
+                outcome.pushed[{s.row->collection, s.row->uid}] = s.row->content;
         }
         changes.retagged.insert(changes.retagged.end(), p.retagged.begin(), p.retagged.end());
         if (p.left_alone_changed) changes.left_alone[std::string(p.kind->name())] = p.left_alone;

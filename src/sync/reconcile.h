@@ -22,6 +22,11 @@ struct Options {
     bool dry_run = false;
     bool force = false;
     bool one_way = false;
+    // Items a run just before wrote there, with what both sides held until
+    // then: when the command between the runs (vdirsyncer, its server
+    // winning) put the server's own version in their place, the three-way
+    // decision starts from that, so that both changes are seen.
+    std::map<std::pair<std::string, std::string>, Content> unconfirmed;
     // The system calls of every file read and written (the tests make them fail).
     platform::SystemCalls* calls = &platform::SystemCalls::real();
 };
@@ -40,6 +45,9 @@ struct Tally {
 struct Outcome {
     std::map<std::string, Tally> tallies;  // by collection
     bool wrote = false;                    // whether any file was written
+    bool wrote_there = false;              // whether a file of the vdir was written or removed
+    // Items written there over a version both sides had: collection and UID, and that version.
+    std::map<std::pair<std::string, std::string>, Content> pushed;
 };
 
 // Runs one reconciliation, telling its notes (and, dry, its plan) on out.

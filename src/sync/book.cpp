@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <optional>
 
 #include "interchange/ical/ical.h"
@@ -196,7 +197,12 @@ void Book::write() {
     }
     if (images.empty()) return;
     platform::Files files(m_data, {}, m_calls);
-    interchange::write_all_or_none(files, images);
+    try {
+        interchange::write_all_or_none(files, images);
+    } catch (const interchange::ImportFailed& e) {
+        // A file that could not be read back before the writes: none was written.
+        throw storage::SaveFailed(e.what(), EIO);
+    }
     m_perpetuals_changed = m_cards_changed = false;
     m_changed_months.clear();
 }

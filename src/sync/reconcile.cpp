@@ -135,9 +135,8 @@ public:
 
         std::vector<bool> used(items.size(), false);
         std::vector<std::optional<std::size_t>> row_item(p.rows.size());
-        match_here(kind, p.rows, row_there, items, used, row_item);
         std::vector<std::optional<std::size_t>> fresh_item(fresh.size());
-        for (std::size_t f = 0; f < fresh.size(); ++f) fresh_item[f] = take(items, used, *fresh[f].content);
+        match_here(kind, p.rows, row_there, fresh, items, used, row_item, fresh_item);
 
         for (std::size_t r = 0; r < p.rows.size(); ++r) {
             Step s;
@@ -183,12 +182,15 @@ private:
 
     // Rows and items of equal content first; then a row whose item changed
     // there to the content of an item here (the same change made on both
-    // sides, or a run stopped before its state was written); then an item
+    // sides, or a run stopped before its state was written), and a file new
+    // there with an item's content (a file such a run wrote); then an item
     // with the row's head; then a row whose head the journal carries to an
     // item's.
     void match_here(const CollectionKind& kind, const std::vector<Row>& rows,
-                    const std::vector<std::optional<ThereItem>>& row_there, const std::vector<HereItem>& items,
-                    std::vector<bool>& used, std::vector<std::optional<std::size_t>>& row_item) {
+                    const std::vector<std::optional<ThereItem>>& row_there, const std::vector<ThereItem>& fresh,
+                    const std::vector<HereItem>& items, std::vector<bool>& used,
+                    std::vector<std::optional<std::size_t>>& row_item,
+                    std::vector<std::optional<std::size_t>>& fresh_item) {
         std::map<Content, std::vector<std::size_t>> by_content;
         for (std::size_t i = items.size(); i-- > 0;) by_content[items[i].content].push_back(i);
         for (std::size_t r = 0; r < rows.size(); ++r) {
@@ -201,6 +203,7 @@ private:
         for (std::size_t r = 0; r < rows.size(); ++r)
             if (!row_item[r] && row_there[r] && row_there[r]->content && row_there[r]->content != rows[r].content)
                 row_item[r] = take(items, used, *row_there[r]->content);
+        for (std::size_t f = 0; f < fresh.size(); ++f) fresh_item[f] = take(items, used, *fresh[f].content);
         std::map<std::pair<storage::Change::Kind, std::string>, std::vector<std::size_t>> by_head;
         for (std::size_t i = items.size(); i-- > 0;)
             if (!used[i]) by_head[{kind.head_kind(items[i].content), kind.head(items[i].content)}].push_back(i);

@@ -51,6 +51,12 @@ public:
         options.vdir = vdir.path();
     }
 
+    // Both folders as another's hold them.
+    void copy_from(const SyncFolders& other) {
+        for (const auto& [from, to] : {std::pair{&other.data, &data}, std::pair{&other.vdir, &vdir}})
+            std::filesystem::copy(from->path(), to->path(), std::filesystem::copy_options::recursive);
+    }
+
     // One run; what it said is kept in `said`.
     sync::Outcome run(bool force = false) {
         std::ostringstream out;
@@ -112,8 +118,10 @@ public:
     std::map<std::string, std::string> files(const std::string& collection) const {
         std::map<std::string, std::string> out;
         std::error_code ec;
+        const std::string extension = collection == "calendar" ? ".ics" : ".vcf";
         for (const auto& e : std::filesystem::directory_iterator(options.vdir / collection, ec))
-            out[e.path().filename().string()] = text_of(collection, e.path().filename().string());
+            if (e.path().filename().string().ends_with(extension))  // a save stopped midway leaves its temporary
+                out[e.path().filename().string()] = text_of(collection, e.path().filename().string());
         return out;
     }
     // The one file whose text holds the words.

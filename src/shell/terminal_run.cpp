@@ -11,8 +11,12 @@ namespace kelm::shell {
 
 namespace {
 
-// NO_COLOR set to anything, or colour = "never", draws as without colours.
-bool colour_allowed(const settings::Settings& s) { return s.colour && std::getenv("NO_COLOR") == nullptr; }
+// NO_COLOR set to a value that is not empty, or colour = "never", draws as
+// without colours; an empty NO_COLOR counts as unset, as the convention says.
+bool colour_allowed(const settings::Settings& s) {
+    const char* no_colour = std::getenv("NO_COLOR");
+    return s.colour && (no_colour == nullptr || *no_colour == '\0');
+}
 
 }  // namespace
 

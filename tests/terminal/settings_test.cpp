@@ -6,6 +6,7 @@
 #include <ctime>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 #include "model/accountant/month_book.h"
 #include "pty_harness.h"
@@ -75,17 +76,27 @@ TEST(TerminalSettings, TheAlarmCommandGetsTheTimeAndDescriptionWithoutAShell) {
     EXPECT_TRUE(t.wait_for_text("Select Function 1 thru 4 >> ")) << t.dump();
 }
 
+// NO_COLOR turns colours off only with a value: set but empty, it counts as unset.
 TEST(TerminalSettings, NoColourDrawsInReverseVideo) {
-    for (const char* how : {"NO_COLOR", "colour = never"}) {
+    struct Case {
+        const char* how;
+        std::vector<std::string> env;
+        const char* toml;
+        bool coloured;
+    };
+    for (const Case& c : {
+             Case{"NO_COLOR=1", {"NO_COLOR=1"}, nullptr, false},
+             Case{"colour = never", {}, "colour = \"never\"\n", false},
+             Case{"an empty NO_COLOR", {"NO_COLOR="}, nullptr, true},
+         }) {
         PtyHarness::Options options;
-        if (std::string(how) == "NO_COLOR") options.env = {"NO_COLOR="};
+        options.env = c.env;
         PtyHarness t(options);
-        if (std::string(how) != "NO_COLOR") t.write_file("kelm.toml", "colour = \"never\"\n");
-        ASSERT_TRUE(t.start_at_menu()) << how << "\n" << t.dump();
+        if (c.toml) t.write_file("kelm.toml", c.toml);
+        ASSERT_TRUE(t.start_at_menu()) << c.how << "\n" << t.dump();
         const TermCell frame = t.cell(39, 5);
-        EXPECT_EQ(frame.fg, -1) << how;
-        EXPECT_EQ(frame.bg, -1) << how;
-        EXPECT_TRUE(t.cell(0, 24).reverse) << how << ": the legend line's coloured background";
+        EXPECT_EQ(frame.fg != -1 || frame.bg != -1, c.coloured) << c.how;
+        EXPECT_EQ(t.cell(0, 24).reverse, !c.coloured) << c.how << ": the legend line's background";
     }
 }
 

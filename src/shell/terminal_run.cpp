@@ -1,6 +1,5 @@
 #include "shell/terminal_run.h"
 
-#include <cstdio>
 #include <cstdlib>
 
 #include "platform/terminal/terminal.h"
@@ -21,8 +20,8 @@ bool colour_allowed(const settings::Settings& s) {
 }  // namespace
 
 int run_on_terminal(const std::filesystem::path& data, const std::filesystem::path& support) {
+    // Its problems are shown at the first prompt: standard error is hidden behind the screen.
     const settings::SettingsFile file = settings::read_settings(data);
-    for (const std::string& problem : file.problems) std::fprintf(stderr, "kelm: %s\n", problem.c_str());
     platform::TerminalPlatform terminal(platform::Files(data, support), colour_allowed(file.settings));
     Organiser organiser(terminal);
     organiser.use_settings(file);

@@ -121,7 +121,7 @@ std::optional<std::string> set_switch(Settings& s, std::string_view key, bool on
     return std::nullopt;
 }
 
-// "an integer": what a node holds, for a message about a value of the wrong type.
+// "a whole number": what a node holds, for a message about a value of the wrong type.
 std::string_view kind_of(const toml::node& node) {
     switch (node.type()) {
     case toml::node_type::table: return "a table";

@@ -92,12 +92,14 @@ std::vector<std::string> wrap_words(const std::string& text, std::size_t width) 
     std::size_t pos = 0;
     while (pos < text.size()) {
         const std::size_t end = std::min(text.find(' ', pos), text.size());
-        const std::string word = text.substr(pos, end - pos);
+        std::string word = text.substr(pos, end - pos);
         pos = end + 1;
         if (!line.empty() && line.size() + 1 + word.size() > width) {
             lines.push_back(line);
             line.clear();
         }
+        // A word longer than a line (a long file name) is split across lines.
+        for (; word.size() > width && width > 0; word.erase(0, width)) lines.push_back(word.substr(0, width));
         line += (line.empty() ? "" : " ") + word;
     }
     if (!line.empty()) lines.push_back(line);

@@ -23,7 +23,8 @@ void tell_cut_files(console::Console& con, const std::vector<storage::CutFile>& 
 // whether to try again; true for R, false for L (leave with them unsaved).
 bool ask_to_retry(console::Console& con, const std::vector<storage::SaveFailed>& failed);
 
-// The words of text in lines of at most width characters.
+// The words of text in lines of at most width characters; a word longer
+// than a line is split across lines.
 std::vector<std::string> wrap_words(const std::string& text, std::size_t width);
 
 }  // namespace kelm::shell

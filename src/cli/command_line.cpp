@@ -170,11 +170,12 @@ int run_import(const Arguments& a, std::ostream& out, std::ostream& err) {
     platform::FolderLock lock;
     if (!a.dry_run) {
         make_data_folder(data);
-        lock = platform::FolderLock::take(data);
-        if (!lock.held()) {
-            err << "kelm: " << data.string() << ": " << lock.why() << "; nothing imported\n";
+        platform::Expected<platform::FolderLock> taken = platform::FolderLock::take(data);
+        if (!taken) {
+            err << "kelm: " << data.string() << ": " << taken.failure().reason << "; nothing imported\n";
             return exit_status::kFolderBusy;
         }
+        lock = std::move(*taken);
     }
     if (kind == ImportKind::kICalendar) {
         std::vector<std::string> words{"import", data.string()};

@@ -107,7 +107,7 @@ std::optional<FileBytes> read_config_file(const fs::path& given) {
 
 bool write_file(const fs::path& given, std::span<const std::uint8_t> bytes) {
     platform::Files files(folder_of(given), {});
-    return files.write(given.filename().string(), bytes) == 0;
+    return !files.write(given.filename().string(), bytes);
 }
 
 std::string described_file(const FileBytes& file) {

@@ -52,14 +52,14 @@ std::string Console::deliver_listing() {
     m_listing.clear();
     std::string problem;
     if (!m_print_command.empty()) {
-        problem = m_platform.run_print_command(m_print_command, platform::text_as_utf8(listing));
-        if (problem.empty()) return {};
-        problem = "Printer command failed: " + problem;
+        const auto refused = m_platform.run_print_command(m_print_command, platform::text_as_utf8(listing));
+        if (!refused) return {};
+        problem = "Printer command failed: " + refused->reason;
     }
     m_platform.print(listing);
-    const std::string file_problem = m_platform.flush_printer();
-    if (problem.empty()) return file_problem.empty() ? file_problem : "Listing not printed: " + file_problem;
-    return problem + "; " + (file_problem.empty() ? std::string("kept in PRINTER.TXT") : file_problem);
+    const std::optional<platform::Failure> file_problem = m_platform.flush_printer();
+    if (problem.empty()) return file_problem ? "Listing not printed: " + file_problem->reason : std::string();
+    return problem + "; " + (file_problem ? file_problem->reason : std::string("kept in PRINTER.TXT"));
 }
 
 // On the legend line until a key, then the legends again.

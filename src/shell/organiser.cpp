@@ -36,9 +36,9 @@ void Organiser::use_settings(const settings::SettingsFile& file) {
 }
 
 int Organiser::run() {
-    if (const int error = m_platform.files().check_writable()) {
+    if (const std::optional<platform::Failure> failure = m_platform.files().check_writable()) {
         m_console.set_video_mode(1);
-        return end_after([&] { tell_folder_unusable(m_console, error); });
+        return end_after([&] { tell_folder_unusable(m_console, *failure); });
     }
     bool started = false;
     try {

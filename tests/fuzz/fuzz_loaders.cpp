@@ -29,7 +29,7 @@ public:
     kelm::platform::DateTime now() override { return {1985, 3, 15, 10, 0, 0, 0}; }
     void pause_ms(int) override {}
     void print(std::string_view) override {}
-    std::string flush_printer() override { return {}; }
+    std::optional<kelm::platform::Failure> flush_printer() override { return std::nullopt; }
 
 private:
     kelm::platform::TextScreen m_screen;

@@ -110,8 +110,9 @@ int esc_delay_ms() {
 
 TerminalPlatform::TerminalPlatform(Files files, bool colour_allowed) : m_files(std::move(files)) {
     use_ctype_locale();
-    std::string error;
-    if (!load_terminal_caps(m_caps, error)) throw std::runtime_error(error);
+    Expected<TerminalCaps> caps = load_terminal_caps();
+    if (!caps) throw std::runtime_error(caps.failure().reason);
+    m_caps = std::move(*caps);
     m_painter = std::make_unique<ScreenPainter>(m_caps.draw, colour_mode(m_caps.colours, colour_allowed));
     m_keys = std::make_unique<KeyDecoder>(m_caps.keys);
     m_esc_delay_ms = esc_delay_ms();
@@ -399,8 +400,8 @@ void TerminalPlatform::pause_ms(int ms) {
     handle_signals();
 }
 
-std::string TerminalPlatform::flush_printer() {
-    std::string problem = append_to_printer_file(m_files.data_dir(), m_printer);
+std::optional<Failure> TerminalPlatform::flush_printer() {
+    std::optional<Failure> problem = append_to_printer_file(m_files.data_dir(), m_printer);
     m_printer.clear();
     return problem;
 }

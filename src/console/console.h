@@ -17,9 +17,6 @@
 
 namespace kelm::console {
 
-// Ends the program at once: the disk-full stop.
-struct ProgramEnd {};
-
 // Raised by the key wait when the terminal hangs up, a termination is asked
 // for, or Ctrl-C is pressed: the organiser saves everything and ends.
 struct HangupRequested {};

@@ -47,8 +47,6 @@ int Organiser::run() {
         if (!main_loop() || !save_or_ask()) return 1;
         m_console.set_video_mode(1);
         return 0;
-    } catch (const console::ProgramEnd&) {
-        return 1;
     } catch (const storage::LoadFailed& failed) {
         // At start-up nothing has been saved yet, and nothing is.
         if (!started) return end_after([&] { tell_unreadable(m_console, failed, false); });
@@ -70,7 +68,6 @@ int Organiser::leave_after_unreadable(const storage::LoadFailed& failed) {
         m_console.deliver_listing();
     } catch (const console::HangupRequested&) {
         save_after_hangup();
-    } catch (const console::ProgramEnd&) {
     }
     return 1;
 }
@@ -90,7 +87,6 @@ int Organiser::end_after(const std::function<void()>& notice) {
     try {
         notice();
     } catch (const console::HangupRequested&) {
-    } catch (const console::ProgramEnd&) {
     }
     return 1;
 }

@@ -315,6 +315,12 @@ int Console::read_key_and_clear_prompt_area() {
     return key;
 }
 
+void Console::rub_out() {
+    put_character(8);
+    put_character(' ');
+    put_character(8);
+}
+
 std::string Console::read_field(int size) {
     std::string text;
     for (;;) {
@@ -322,9 +328,7 @@ std::string Console::read_field(int size) {
         if (key == 13) return text;
         if (key == key::kBackspace || key == key::kLeft) {
             if (!text.empty()) {
-                put_character(8);
-                put_character(' ');
-                put_character(8);
+                rub_out();
                 text.pop_back();
             }
         } else if (key == key::kEsc || key::is_function_key(key)) {

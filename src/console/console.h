@@ -72,6 +72,8 @@ public:
     void print_comma() { print_string(", "); }
     void print_slash() { put_character('/'); }
     void print_two_digits(int n);
+    // The echo of a character taken back: back one column, a blank, back again.
+    void rub_out();
 
     // --- cursor and cells --------------------------------------------------
     void go_to(int col, int row);

@@ -17,15 +17,12 @@
 #include "cli/data_folder.h"
 #include "cli/exchange.h"
 #include "cli/ical_bridge.h"
+#include "cli/version.h"
 #include "interchange/csv.h"
 #include "interchange/vcard.h"
 #include "platform/exit_status.h"
 #include "platform/folder_lock.h"
 #include "settings/settings.h"
-
-#ifndef KELM_VERSION
-#define KELM_VERSION "unknown"
-#endif
 
 namespace kelm::cli {
 
@@ -214,7 +211,7 @@ int run_command_line(int argc, const char* const* argv, const Launch& launch) {
     Arguments a;
     CLI::App app{"Kelm, a personal organiser for the text terminal: without a command it starts the organiser.",
                  "kelm"};
-    app.set_version_flag("--version", std::string("kelm ") + KELM_VERSION);
+    app.set_version_flag("--version", std::string("kelm ") + kVersion);
     app.add_option("-D,--data", a.data,
                    "the data folder (default: the current folder when it holds Kelm files, "
                    "else $XDG_DATA_HOME/kelm)")

@@ -6,13 +6,10 @@
 #include <sstream>
 
 #include "cli/data_folder.h"
+#include "cli/version.h"
 #include "platform/exit_status.h"
 #include "platform/files.h"
 #include "settings/settings.h"
-
-#ifndef KELM_VERSION
-#define KELM_VERSION "unknown"
-#endif
 
 namespace kelm::cli {
 
@@ -284,7 +281,7 @@ int run_config(const ConfigArguments& a, const std::optional<std::string>& data,
 int run_config_program(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
     CLI::App app{"Writes a CONFIG.MRT for the Kelm organiser from named settings, or describes one in words.",
                  "kelm-config"};
-    app.set_version_flag("--version", std::string("kelm-config ") + KELM_VERSION);
+    app.set_version_flag("--version", std::string("kelm-config ") + kVersion);
     std::optional<std::string> data;
     app.add_option("-D,--data", data, "the data folder")->type_name("DIR");
     ConfigArguments a;

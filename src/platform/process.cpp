@@ -67,6 +67,16 @@ struct SpawnAttributes {
     SpawnAttributes& operator=(const SpawnAttributes&) = delete;
 };
 
+// Starts the command with the file actions, then frees them; the error number
+// of the start, or 0.
+int spawn(const std::vector<std::string>& words, posix_spawn_file_actions_t& actions, bool own_session, pid_t& pid) {
+    SpawnAttributes attributes(own_session);
+    std::vector<char*> argv = argv_of(words);
+    const int error = posix_spawnp(&pid, argv[0], &actions, &attributes.attr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return error;
+}
+
 // Writes all of the input; a reader that stops early ends the writing, without SIGPIPE.
 void send_all(int fd, std::string_view input) {
     while (!input.empty()) {
@@ -119,11 +129,8 @@ Expected<Collected> run_collecting(const std::vector<std::string>& words, std::s
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[1], 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    SpawnAttributes attributes(false);
-    std::vector<char*> argv = argv_of(words);
     pid_t pid = 0;
-    const int error = posix_spawnp(&pid, argv[0], &actions, &attributes.attr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    const int error = spawn(words, actions, false, pid);
     ::close(in[1]);
     ::close(out[1]);
     if (error != 0) {
@@ -147,11 +154,8 @@ std::optional<Failure> run_with_input(const std::vector<std::string>& words, std
     posix_spawn_file_actions_adddup2(&actions, ends[1], 0);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    SpawnAttributes attributes(true);
-    std::vector<char*> argv = argv_of(words);
     pid_t pid = 0;
-    const int error = posix_spawnp(&pid, argv[0], &actions, &attributes.attr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    const int error = spawn(words, actions, true, pid);
     ::close(ends[1]);
     if (error != 0) {
         ::close(ends[0]);

@@ -133,7 +133,7 @@ int run_export(const Arguments& a, std::ostream& out) {
     BookView book(data);
     if (!a.ics.empty()) {
         const HelperResult ics = run_ical_helper({"export", data.string()}, {});
-        if (ics.status != 0) return ics.status;
+        if (ics.status != exit_status::kDone) return ics.status;
         write_output(a.ics, ics.out, out);
     }
     if (!a.vcf.empty()) write_output(a.vcf, interchange::vcards_of(book.card_texts()), out);
@@ -146,7 +146,7 @@ int run_export(const Arguments& a, std::ostream& out) {
     if (!a.vdir.empty()) {
         const HelperResult events =
             run_ical_helper({"vdir", data.string(), (fs::path(a.vdir) / "calendar").string()}, {});
-        if (events.status != 0) return events.status;
+        if (events.status != exit_status::kDone) return events.status;
         write_card_folder(book.card_texts(), fs::path(a.vdir) / "contacts");
     }
     return exit_status::kDone;
@@ -178,7 +178,7 @@ int run_import(const Arguments& a, std::ostream& out, std::ostream& err) {
         std::vector<std::string> words{"import", data.string()};
         if (a.dry_run) words.push_back("--dry-run");
         const HelperResult imported = run_ical_helper(words, text);
-        if (imported.status != 0) return imported.status;
+        if (imported.status != exit_status::kDone) return imported.status;
         report = interchange::report_of_lines(imported.out);
     } else {
         import_cards(data, cards, a.dry_run, report);
@@ -265,7 +265,7 @@ int run_command_line(int argc, const char* const* argv, const Launch& launch) {
         if (config->parsed()) return run_config(config_arguments, a.data, "kelm", launch.out, launch.err);
         return start_in_data_folder(a.data, launch.start_organiser);
     } catch (const CLI::ParseError& e) {
-        if (e.get_exit_code() == 0) return app.exit(e, launch.out, launch.err);
+        if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return app.exit(e, launch.out, launch.err);
         return usage_error(e.what(), launch.err);
     } catch (const UsageError& e) {
         return usage_error(e.what(), launch.err);

@@ -289,7 +289,7 @@ int run_config_program(int argc, const char* const* argv, std::ostream& out, std
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        if (e.get_exit_code() == 0) return app.exit(e, out, err);
+        if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return app.exit(e, out, err);
         err << "kelm-config: " << e.what() << "\nRun 'kelm-config --help' for more.\n";
         return exit_status::kUsage;
     }

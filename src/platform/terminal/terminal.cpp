@@ -16,6 +16,7 @@
 #include <ctime>
 #include <stdexcept>
 
+#include "platform/exit_status.h"
 #include "platform/keys.h"
 #include "platform/printer.h"
 
@@ -198,7 +199,7 @@ void TerminalPlatform::end_by_signal(int sig) {
     sigaddset(&set, sig);
     sigprocmask(SIG_UNBLOCK, &set, nullptr);
     ::raise(sig);
-    ::_exit(128 + sig);
+    ::_exit(exit_status::kBySignal + sig);
 }
 
 void TerminalPlatform::handle_signals() {

@@ -17,15 +17,12 @@
 #include "cli/data_folder.h"
 #include "cli/exchange.h"
 #include "cli/ical_bridge.h"
+#include "cli/version.h"
 #include "interchange/csv.h"
 #include "interchange/vcard.h"
 #include "platform/exit_status.h"
 #include "platform/folder_lock.h"
 #include "settings/settings.h"
-
-#ifndef KELM_VERSION
-#define KELM_VERSION "unknown"
-#endif
 
 namespace kelm::cli {
 
@@ -198,7 +195,7 @@ int run_export(const Arguments& a, std::ostream& out, std::ostream& err) {
     BookView book(data);
     if (!a.ics.empty()) {
         const HelperResult ics = run_ical_helper({"export", data.string()}, {});
-        if (ics.status != 0) return ics.status;
+        if (ics.status != exit_status::kDone) return ics.status;
         write_output(a.ics, ics.out, out);
     }
     if (!a.vcf.empty()) write_output(a.vcf, interchange::vcards_of(book.card_texts()), out);
@@ -207,7 +204,7 @@ int run_export(const Arguments& a, std::ostream& out, std::ostream& err) {
     if (!a.vdir.empty()) {
         const HelperResult events =
             run_ical_helper({"vdir", data.string(), (fs::path(a.vdir) / "calendar").string()}, {});
-        if (events.status != 0) return events.status;
+        if (events.status != exit_status::kDone) return events.status;
         write_card_folder(book.card_texts(), fs::path(a.vdir) / "contacts");
     }
     return exit_status::kDone;
@@ -229,17 +226,18 @@ int run_import(const Arguments& a, std::ostream& out, std::ostream& err) {
     platform::FolderLock lock;
     if (!a.dry_run) {
         make_data_folder(data);
-        lock = platform::FolderLock::take(data);
-        if (!lock.held()) {
-            err << "kelm: " << data.string() << ": " << lock.why() << "; nothing imported\n";
+        platform::Expected<platform::FolderLock> taken = platform::FolderLock::take(data);
+        if (!taken) {
+            err << "kelm: " << data.string() << ": " << taken.failure().reason << "; nothing imported\n";
             return exit_status::kFolderBusy;
         }
+        lock = std::move(*taken);
     }
     if (kind == ImportKind::kICalendar) {
         std::vector<std::string> words{"import", data.string()};
         if (a.dry_run) words.push_back("--dry-run");
         const HelperResult imported = run_ical_helper(words, text);
-        if (imported.status != 0) return imported.status;
+        if (imported.status != exit_status::kDone) return imported.status;
         report = interchange::report_of_lines(imported.out);
     } else {
         import_cards(data, cards, a.dry_run, report);
@@ -278,7 +276,7 @@ int run_command_line(int argc, const char* const* argv, const Launch& launch) {
     Arguments a;
     CLI::App app{"Kelm, a personal organiser for the text terminal: without a command it starts the organiser.",
                  "kelm"};
-    app.set_version_flag("--version", std::string("kelm ") + KELM_VERSION);
+    app.set_version_flag("--version", std::string("kelm ") + kVersion);
     app.add_option("-D,--data", a.data,
                    "the data folder (default: the current folder when it holds Kelm files, "
                    "else $XDG_DATA_HOME/kelm)")
@@ -337,7 +335,7 @@ int run_command_line(int argc, const char* const* argv, const Launch& launch) {
         if (config->parsed()) return run_config(config_arguments, a.data, "kelm", launch.out, launch.err);
         return start_in_data_folder(a.data, launch.start_organiser);
     } catch (const CLI::ParseError& e) {
-        if (e.get_exit_code() == 0) return app.exit(e, launch.out, launch.err);
+        if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return app.exit(e, launch.out, launch.err);
         return usage_error(e.what(), launch.err);
     } catch (const UsageError& e) {
         return usage_error(e.what(), launch.err);

@@ -6,13 +6,10 @@
 #include <sstream>
 
 #include "cli/data_folder.h"
+#include "cli/version.h"
 #include "platform/exit_status.h"
 #include "platform/files.h"
 #include "settings/settings.h"
-
-#ifndef KELM_VERSION
-#define KELM_VERSION "unknown"
-#endif
 
 namespace kelm::cli {
 
@@ -107,7 +104,7 @@ std::optional<FileBytes> read_config_file(const fs::path& given) {
 
 bool write_file(const fs::path& given, std::span<const std::uint8_t> bytes) {
     platform::Files files(folder_of(given), {});
-    return files.write(given.filename().string(), bytes) == 0;
+    return !files.write(given.filename().string(), bytes);
 }
 
 std::string described_file(const FileBytes& file) {
@@ -295,7 +292,7 @@ int run_config(const ConfigArguments& a, const std::optional<std::string>& data,
 int run_config_program(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
     CLI::App app{"Writes a CONFIG.MRT for the Kelm organiser from named settings, or describes one in words.",
                  "kelm-config"};
-    app.set_version_flag("--version", std::string("kelm-config ") + KELM_VERSION);
+    app.set_version_flag("--version", std::string("kelm-config ") + kVersion);
     std::optional<std::string> data;
     app.add_option("-D,--data", data, "the data folder")->type_name("DIR");
     ConfigArguments a;
@@ -303,7 +300,7 @@ int run_config_program(int argc, const char* const* argv, std::ostream& out, std
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        if (e.get_exit_code() == 0) return app.exit(e, out, err);
+        if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return app.exit(e, out, err);
         err << "kelm-config: " << e.what() << "\nRun 'kelm-config --help' for more.\n";
         return exit_status::kUsage;
     }

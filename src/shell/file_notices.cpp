@@ -37,9 +37,8 @@ void tell(console::Console& con, const std::vector<std::string>& lines) {
     con.wait_for_key();
 }
 
-void tell_folder_unusable(console::Console& con, int error) {
-    tell(con, {"Files cannot be saved in this folder", "(" + platform::failure_reason(error) + ").",
-               "Nothing was changed."});
+void tell_folder_unusable(console::Console& con, const platform::Failure& failure) {
+    tell(con, {"Files cannot be saved in this folder", "(" + failure.reason + ").", "Nothing was changed."});
 }
 
 void tell_unreadable(console::Console& con, const storage::LoadFailed& failed, bool started) {

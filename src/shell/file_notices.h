@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "platform/failure.h"
 #include "storage/storage.h"
 
 namespace kelm::shell {
@@ -15,7 +16,7 @@ namespace kelm::shell {
 // "Press RETURN.", then a key.
 void tell(console::Console& con, const std::vector<std::string>& lines);
 
-void tell_folder_unusable(console::Console& con, int error);
+void tell_folder_unusable(console::Console& con, const platform::Failure& failure);
 void tell_unreadable(console::Console& con, const storage::LoadFailed& failed, bool started);
 void tell_cut_files(console::Console& con, const std::vector<storage::CutFile>& cut);
 

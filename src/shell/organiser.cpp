@@ -5,11 +5,14 @@
 #include "calendar/dates.h"
 #include "console/fields.h"
 #include "interchange/text.h"
+#include "platform/exit_status.h"
 #include "platform/keys.h"
 #include "shell/config.h"
 #include "shell/file_notices.h"
 
 namespace kelm::shell {
+
+namespace exit_status = platform::exit_status;
 
 namespace {
 
@@ -44,26 +47,24 @@ void Organiser::use_settings(const settings::SettingsFile& file) {
 }
 
 int Organiser::run() {
-    if (const int error = m_platform.files().check_writable()) {
+    if (const std::optional<platform::Failure> failure = m_platform.files().check_writable()) {
         m_console.set_video_mode(1);
-        return end_after([&] { tell_folder_unusable(m_console, error); });
+        return end_after([&] { tell_folder_unusable(m_console, *failure); });
     }
     bool started = false;
     try {
         start_up();
         started = true;
-        if (!main_loop() || !save_or_ask()) return 1;
+        if (!main_loop() || !save_or_ask()) return exit_status::kFailed;
         m_console.set_video_mode(1);
-        return 0;
-    } catch (const console::ProgramEnd&) {
-        return 1;
+        return exit_status::kDone;
     } catch (const storage::LoadFailed& failed) {
         // At start-up nothing has been saved yet, and nothing is.
         if (!started) return end_after([&] { tell_unreadable(m_console, failed, false); });
         return leave_after_unreadable(failed);
     } catch (const console::HangupRequested&) {
         // Before start-up has loaded everything there is nothing to keep.
-        if (!started) return 1;
+        if (!started) return exit_status::kFailed;
     }
     return save_after_hangup();
 }
@@ -78,9 +79,8 @@ int Organiser::leave_after_unreadable(const storage::LoadFailed& failed) {
         m_console.deliver_listing();
     } catch (const console::HangupRequested&) {
         save_after_hangup();
-    } catch (const console::ProgramEnd&) {
     }
-    return 1;
+    return exit_status::kFailed;
 }
 
 // No one may be there to answer: every file is tried once. The data files
@@ -90,7 +90,7 @@ int Organiser::save_after_hangup() {
     put_back_held();
     const bool saved = write_data_files().empty();
     m_console.deliver_listing();
-    return saved ? 0 : 1;
+    return saved ? exit_status::kDone : exit_status::kFailed;
 }
 
 // Shows a notice that ends the run, then the end with a failure status.
@@ -98,9 +98,8 @@ int Organiser::end_after(const std::function<void()>& notice) {
     try {
         notice();
     } catch (const console::HangupRequested&) {
-    } catch (const console::ProgramEnd&) {
     }
-    return 1;
+    return exit_status::kFailed;
 }
 
 void Organiser::start_up() {

@@ -208,8 +208,8 @@ TEST_F(CommandLine, ImportRefusesWhileAnOrganiserHoldsTheFolder) {
     data.write_file("ROLODISK.MRT", std::string_view("Ann\n\n\n\n\n\0\0\0\0", 10));
     data.write_file("new.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Bob\r\nEND:VCARD\r\n");
     const std::vector<std::uint8_t> before = data.read_file("ROLODISK.MRT");
-    const platform::FolderLock lock = platform::FolderLock::take(data.path());
-    ASSERT_TRUE(lock.held()) << lock.why();
+    const platform::Expected<platform::FolderLock> lock = platform::FolderLock::take(data.path());
+    ASSERT_TRUE(lock) << lock.failure().reason;
     const KelmRun r = run("-D '" + data.path().string() + "' import '" + (data.path() / "new.vcf").string() + "'");
     EXPECT_EQ(r.status, 3) << r.err;
     EXPECT_NE(r.err.find("already running"), std::string::npos) << r.err;

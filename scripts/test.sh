@@ -2,9 +2,10 @@
 # Builds everything and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# The tests read the exports back with independent Python readers, and run
-# the sync against vdirsyncer and a Radicale server on the loopback address.
-scripts/deps.sh python3 python3-icalendar python3-vobject vdirsyncer radicale
+# The tests read the exports back with independent Python readers, check
+# the sources' format with clang-format, and run the sync against vdirsyncer
+# and a Radicale server on the loopback address.
+scripts/deps.sh python3 python3-icalendar python3-vobject clang-format vdirsyncer radicale
 scripts/build.sh
 build="${BUILD_DIR:-build}"
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)"

@@ -17,32 +17,13 @@ using interchange::ImportFailed;
 using interchange::ImportReport;
 
 std::string report_csv_of(BookView& book, int year, int month, const accountant::ReportFilter& filter) {
-    accountant::MonthBook& records = book.month(year, month);
-    records.sort_by_date_and_time();
+    accountant::MonthBook::Table records = book.month(year, month).records();
+    records.sort_by_key(accountant::date_and_time_key);
     std::vector<accountant::Record> listed;
     const int length = calendar::month_length(year, month);
-    for (const accountant::Record& r : records.records().records())
+    for (const accountant::Record& r : records.records())
         if (accountant::passes_filter(r, filter, length)) listed.push_back(r);
     return interchange::report_csv(listed);
-}
-
-int write_card_folder(const std::vector<std::string>& card_texts, const fs::path& dir) {
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    std::set<std::string> names;
-    for (const std::string& text : card_texts) {
-        const std::string name = interchange::card_uid(text) + ".vcf";
-        std::ofstream out(dir / name, std::ios::binary | std::ios::trunc);
-        out << interchange::vcard_of_card(text);
-        if (!out.flush()) throw std::runtime_error("cannot write " + (dir / name).string());
-        names.insert(name);
-    }
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (name.starts_with("kelm-card-") && name.ends_with(".vcf") && !names.contains(name))
-            fs::remove(it->path(), ec);
-    }
-    return static_cast<int>(names.size());
 }
 
 ImportKind import_kind_of(std::string_view text) {

@@ -75,14 +75,14 @@ std::vector<Change> parse_journal(std::string_view text) {
     return out;
 }
 
-int append_to_journal(platform::Files& files, const std::vector<Change>& changes) {
+std::optional<platform::Failure> append_to_journal(platform::Files& files, const std::vector<Change>& changes) {
     using Status = platform::ReadResult::Status;
-    if (changes.empty()) return 0;
+    if (changes.empty()) return std::nullopt;
     const platform::ReadResult state = files.read(std::string(kSyncStateName), 0);
-    if (state.status == Status::kMissing) return 0;
+    if (state.status == Status::kMissing) return std::nullopt;
     const platform::ReadResult old = files.read(std::string(kJournalName), kJournalLimit);
-    if (old.status == Status::kUnreadable) return old.error;
-    if (old.file_size > kJournalLimit) return 0;
+    if (old.status == Status::kUnreadable) return old.failure;
+    if (old.file_size > kJournalLimit) return std::nullopt;
     std::string text(old.bytes.begin(), old.bytes.end());
     // A cut last line (never written so, but a damaged file may hold one) would swallow the first new entry.
     if (!text.empty() && text.back() != '\n') text.resize(text.rfind('\n') + 1);

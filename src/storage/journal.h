@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/failure.h"
+
 namespace kelm::platform {
 class Files;
 }
@@ -40,8 +42,7 @@ std::string journal_line(const Change& change);
 std::vector<Change> parse_journal(std::string_view text);
 
 // Appends the entries to the folder's journal when the folder has a sync
-// state. Returns 0, or the error number of a read or save that failed (the
-// journal is then as it was).
-int append_to_journal(platform::Files& files, const std::vector<Change>& changes);
+// state; on a failed read or save the journal is as it was.
+std::optional<platform::Failure> append_to_journal(platform::Files& files, const std::vector<Change>& changes);
 
 }  // namespace kelm::storage

@@ -201,7 +201,7 @@ void Book::write() {
         interchange::write_all_or_none(files, images);
     } catch (const interchange::ImportFailed& e) {
         // A file that could not be read back before the writes: none was written.
-        throw storage::SaveFailed(e.what(), EIO);
+        throw storage::SaveFailed(e.what(), platform::system_failure(EIO));
     }
     m_perpetuals_changed = m_cards_changed = false;
     m_changed_months.clear();

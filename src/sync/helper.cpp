@@ -31,12 +31,14 @@ std::filesystem::path expanded(const std::string& path) {
     return path;
 }
 
-// What the command's exit status means, in words.
-std::string told(const std::vector<std::string>& words, const platform::Collected& ran) {
+// How the command ended, in words; nothing when it went well.
+std::optional<std::string> told(const std::vector<std::string>& words,
+                                const platform::Expected<platform::Collected>& ran) {
     const std::string name = words.front();
-    if (ran.spawn_error != 0) return name + ": cannot be run (" + std::strerror(ran.spawn_error) + ")";
-    std::string text = name + ": exit status " + std::to_string(ran.status);
-    if (name.ends_with("vdirsyncer") && ran.status == 1)
+    if (!ran) return ran.failure().reason;
+    if (ran->status == 0) return std::nullopt;
+    std::string text = name + ": exit status " + std::to_string(ran->status);
+    if (name.ends_with("vdirsyncer") && ran->status == 1)
         text += " (vdirsyncer found conflicts or could not sync an item; see its messages above)";
     return text;
 }
@@ -83,11 +85,13 @@ int run_sync_program(int argc, char** argv) {
 
     platform::FolderLock lock;
     if (!options.dry_run) {
-        lock = platform::FolderLock::take(options.data);
-        if (!lock.held()) {
-            std::cerr << "kelm: " << options.data.string() << ": " << lock.why() << "; nothing was synced\n";
+        platform::Expected<platform::FolderLock> taken = platform::FolderLock::take(options.data);
+        if (!taken) {
+            std::cerr << "kelm: " << options.data.string() << ": " << taken.failure().reason
+                      << "; nothing was synced\n";
             return exit_status::kFolderBusy;
         }
+        lock = std::move(*taken);
     }
     std::map<std::string, Tally> total;
     int status = exit_status::kDone;
@@ -108,19 +112,19 @@ int run_sync_program(int argc, char** argv) {
         const std::vector<std::string> command = s.sync_command_words();
         if (!command.empty() && !options.dry_run && !options.one_way) {
             std::cout.flush();
-            const platform::Collected ran = platform::run_attached(command);
-            if (ran.spawn_error != 0 || ran.status != 0) {
-                std::cerr << "kelm: " << told(command, ran) << "\n";
+            const platform::Expected<platform::Collected> ran = platform::run_attached(command);
+            if (const auto why = told(command, ran)) {
+                std::cerr << "kelm: " << *why << "\n";
                 status = exit_status::kFailed;
             }
             options.unconfirmed = pushed;
-            if (ran.spawn_error == 0) pass();
+            if (ran) pass();
             // What the second pass wrote there goes to the server now, not a round later.
-            if (ran.spawn_error == 0 && wrote_there) {
+            if (ran && wrote_there) {
                 std::cout.flush();
-                const platform::Collected again = platform::run_attached(command);
-                if ((again.spawn_error != 0 || again.status != 0) && status == exit_status::kDone) {
-                    std::cerr << "kelm: " << told(command, again) << "\n";
+                const auto why = told(command, platform::run_attached(command));
+                if (why && status == exit_status::kDone) {
+                    std::cerr << "kelm: " << *why << "\n";
                     status = exit_status::kFailed;
                 }
             }

@@ -78,7 +78,7 @@ JournalView read_journal(const Options& options, const State& state) {
     platform::Files files(options.data, {}, *options.calls);
     const platform::ReadResult r = files.read(std::string(storage::kJournalName), storage::kJournalLimit);
     if (r.status == platform::ReadResult::Status::kUnreadable)
-        throw Refused("cannot read " + std::string(storage::kJournalName) + " (" + platform::failure_reason(r.error) +
+        throw Refused("cannot read " + std::string(storage::kJournalName) + " (" + r.failure.reason +
                       "): nothing was synced");
     view.text.assign(r.bytes.begin(), r.bytes.end());
     if (view.text.empty()) return view;
@@ -356,8 +356,8 @@ std::string free_name(const Collection& folder, const std::string& uid, std::str
     return name;
 }
 
-void check(int error, const Collection& folder, const std::string& name) {
-    if (error != 0) throw storage::SaveFailed((folder.folder() / name).string(), error);
+void check(std::optional<platform::Failure> failure, const Collection& folder, const std::string& name) {
+    if (failure) throw storage::SaveFailed((folder.folder() / name).string(), std::move(*failure));
 }
 
 // Writes a new file for content under uid; returns its name.
@@ -391,8 +391,8 @@ void write_there(Plan& p, Step& s, const State& state) {
         break;
     }
     case kDeleteThere: {
-        const int error = p.folder.remove(s.file);
-        if (error != ENOENT) check(error, p.folder, s.file);
+        std::optional<platform::Failure> failure = p.folder.remove(s.file);
+        if (failure && failure->error != ENOENT) check(std::move(failure), p.folder, s.file);
         break;
     }
     case kKeepBoth: {
@@ -579,8 +579,8 @@ Outcome reconcile(const Options& options, std::ostream& out) {
     }
     if (!journal.text.empty()) {
         platform::Files files(options.data, {}, *options.calls);
-        if (const int error = files.write(std::string(storage::kJournalName), {}, Target::kPlainFile))
-            throw storage::SaveFailed(std::string(storage::kJournalName), error);
+        if (auto failure = files.write(std::string(storage::kJournalName), {}, Target::kPlainFile))
+            throw storage::SaveFailed(std::string(storage::kJournalName), std::move(*failure));
     }
     return outcome;
 }

@@ -30,12 +30,13 @@ bool Collection::exists() const {
     return std::filesystem::is_directory(m_folder, ec);
 }
 
-int Collection::make() {
+std::optional<platform::Failure> Collection::make() {
     std::error_code ec;
     std::filesystem::create_directories(m_folder, ec);
     m_files.reset();
-    if (ec) return ec.value();
-    return exists() ? 0 : ENOTDIR;
+    if (ec) return platform::system_failure(ec.value());
+    if (!exists()) return platform::system_failure(ENOTDIR);
+    return std::nullopt;
 }
 
 std::vector<VdirFile> Collection::files() const {
@@ -59,11 +60,12 @@ bool Collection::read(const std::string& name, std::string& text) const {
     return true;
 }
 
-int Collection::write(const std::string& name, std::string_view text, platform::Files::Target target) {
+std::optional<platform::Failure> Collection::write(const std::string& name, std::string_view text,
+                                                   platform::Files::Target target) {
     return store().write(name, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), target);
 }
 
-int Collection::remove(const std::string& name) { return store().remove(name); }
+std::optional<platform::Failure> Collection::remove(const std::string& name) { return store().remove(name); }
 
 std::string Collection::tag_of(const std::string& name) const {
     struct stat st {};

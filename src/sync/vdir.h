@@ -24,16 +24,16 @@ public:
 
     const std::filesystem::path& folder() const { return m_folder; }
     bool exists() const;
-    // Makes the folder; 0 or the error number.
-    int make();
+    // Makes the folder.
+    std::optional<platform::Failure> make();
 
     // The files that end in the collection's extension, by name.
     std::vector<VdirFile> files() const;
     // The text of a file; false when it cannot be read.
     bool read(const std::string& name, std::string& text) const;
-    // 0 or the error number (platform/files.h).
-    int write(const std::string& name, std::string_view text, platform::Files::Target target);
-    int remove(const std::string& name);
+    std::optional<platform::Failure> write(const std::string& name, std::string_view text,
+                                           platform::Files::Target target);
+    std::optional<platform::Failure> remove(const std::string& name);
     std::string tag_of(const std::string& name) const;
 
 private:

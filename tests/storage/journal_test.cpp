@@ -49,20 +49,20 @@ TEST(Journal, IsKeptOnlyInASyncedFolderAndAppendedTo) {
     platform::Files files(dir.path(), {});
     const Change first{Kind::kCard, std::nullopt, std::string("A\n\n\n\n\n")};
     const Change second{Kind::kCard, std::string("A\n\n\n\n\n"), std::nullopt};
-    EXPECT_EQ(storage::append_to_journal(files, {first}), 0);
+    EXPECT_EQ(storage::append_to_journal(files, {first}), std::nullopt);
     EXPECT_FALSE(dir.has_file(".kelm"));
 
     std::filesystem::create_directory(dir.path() / ".kelm");
     dir.write_file(".kelm/sync.sqlite", "state");
-    EXPECT_EQ(storage::append_to_journal(files, {first}), 0);
-    EXPECT_EQ(storage::append_to_journal(files, {second}), 0);
+    EXPECT_EQ(storage::append_to_journal(files, {first}), std::nullopt);
+    EXPECT_EQ(storage::append_to_journal(files, {second}), std::nullopt);
     EXPECT_EQ(storage::parse_journal(text_of(dir.read_file(".kelm/journal"))), (std::vector<Change>{first, second}));
 
     // A failed save leaves the journal as it was, and nothing beside it.
     FaultyCalls calls;
     platform::Files failing(dir.path(), {}, calls);
     calls.fail_on("journal", FaultyCalls::Call::kRename, ENOSPC);
-    EXPECT_EQ(storage::append_to_journal(failing, {first}), ENOSPC);
+    EXPECT_EQ(storage::append_to_journal(failing, {first}).value_or(platform::Failure{}).error, ENOSPC);
     EXPECT_EQ(storage::parse_journal(text_of(dir.read_file(".kelm/journal"))), (std::vector<Change>{first, second}));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path() / ".kelm"), {}), 2);
 }

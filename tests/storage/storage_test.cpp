@@ -187,20 +187,20 @@ TEST(SharedFolderSaves, NeverGoThroughALink) {
     for (const Case& c : {Case{"plain.ics", Target::kPlainFile, 0}, Case{"linked.ics", Target::kPlainFile, EINVAL},
                           Case{"folder.ics", Target::kPlainFile, EISDIR}, Case{"plain.ics", Target::kNewFile, EEXIST},
                           Case{"linked.ics", Target::kNewFile, EEXIST}, Case{"fresh.ics", Target::kNewFile, 0}})
-        EXPECT_EQ(files.write(c.name, bytes, c.target), c.error) << c.name;
+        EXPECT_EQ(files.write(c.name, bytes, c.target).value_or(platform::Failure{}).error, c.error) << c.name;
     EXPECT_EQ(dir.read_file("plain.ics"), bytes);
     EXPECT_EQ(dir.read_file("fresh.ics"), bytes);
-    EXPECT_EQ(files.remove("linked.ics"), 0);
+    EXPECT_EQ(files.remove("linked.ics"), std::nullopt);
     EXPECT_FALSE(std::filesystem::is_symlink(dir.path() / "linked.ics"));
     EXPECT_EQ(outside.read_file("victim"), (std::vector<std::uint8_t>{'u', 'n', 't', 'o', 'u', 'c', 'h', 'e', 'd'}));
-    EXPECT_EQ(files.remove("folder.ics"), EISDIR);
-    EXPECT_EQ(files.remove("missing.ics"), ENOENT);
+    EXPECT_EQ(files.remove("folder.ics").value_or(platform::Failure{}).error, EISDIR);
+    EXPECT_EQ(files.remove("missing.ics").value_or(platform::Failure{}).error, ENOENT);
     // A name in a folder of the folder is saved there, and not through a linked folder.
     std::filesystem::create_directory(dir.path() / "sub");
     std::filesystem::create_directory_symlink(outside.path(), dir.path() / "away");
-    EXPECT_EQ(files.write("sub/item", bytes, Target::kPlainFile), 0);
+    EXPECT_EQ(files.write("sub/item", bytes, Target::kPlainFile), std::nullopt);
     EXPECT_EQ(dir.read_file("sub/item"), bytes);
-    EXPECT_NE(files.write("away/item", bytes, Target::kPlainFile), 0);
+    EXPECT_NE(files.write("away/item", bytes, Target::kPlainFile), std::nullopt);
     EXPECT_FALSE(std::filesystem::exists(outside.path() / "item"));
 }
 
@@ -233,18 +233,19 @@ TEST(FolderCheck, TellsWhetherFilesCanBeSaved) {
     test::TempFolder folder;
     test::FaultyCalls calls;
     platform::Files files(folder.path(), {}, calls);
-    EXPECT_EQ(files.check_writable(), 0);
+    const auto error_of = [](const std::optional<platform::Failure>& failure) { return failure ? failure->error : 0; };
+    EXPECT_EQ(error_of(files.check_writable()), 0);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 0);
     calls.fail_nth(1, EROFS);
-    EXPECT_EQ(files.check_writable(), EROFS);
+    EXPECT_EQ(error_of(files.check_writable()), EROFS);
     calls.fail_nth(3, ENOSPC);  // the rename
-    EXPECT_EQ(files.check_writable(), ENOSPC);
+    EXPECT_EQ(error_of(files.check_writable()), ENOSPC);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 0);
 
     test::TempFolder gone;
     platform::Files in_gone(gone.path(), {});
     std::filesystem::remove(gone.path());
-    EXPECT_EQ(platform::failure_reason(in_gone.check_writable()), "folder gone");
+    EXPECT_EQ(in_gone.check_writable().value_or(platform::Failure{}).reason, "folder gone");
     std::filesystem::create_directory(gone.path());
 }
 

@@ -190,7 +190,10 @@ TEST(SyncRandomWalk, ChangesOnBothSidesEndInStep) {
             if (what == 0 && !march.empty()) {
                 const std::size_t i = pick(march.size());
                 Record changed = march[i];
-                changed.set_text("K" + std::to_string(round) + " " + std::string(march[i].text()).substr(0, 10));
+                // The entry form keeps no trailing blank, and the import drops one.
+                std::string text = "K" + std::to_string(round) + " " + std::string(march[i].text()).substr(0, 10);
+                text.erase(text.find_last_not_of(' ') + 1);
+                changed.set_text(text);
                 f.journal(Kind::kMonthRecord, record_bytes(march[i]), record_bytes(changed));
                 march[i] = changed;
             } else if (what == 1 && !march.empty()) {

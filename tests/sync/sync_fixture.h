@@ -104,7 +104,7 @@ public:
     void journal(storage::Change::Kind kind, const std::optional<std::string>& before,
                  const std::optional<std::string>& after) {
         platform::Files files(data.path(), {});
-        ASSERT_EQ(storage::append_to_journal(files, {{kind, before, after}}), 0);
+        ASSERT_EQ(storage::append_to_journal(files, {{kind, before, after}}), std::nullopt);
     }
     void edit_record(int year, int m, const Record& before, const Record& after) {
         std::vector<Record> records = month(year, m);
@@ -185,7 +185,12 @@ public:
         for (const sync::CollectionKind* kind : {&sync::calendar_kind(), &sync::cards_kind()}) {
             const auto [here, there] = sides(*kind);
             EXPECT_EQ(here.size(), there.size()) << kind->name();
-            EXPECT_TRUE(here == there) << kind->name() << " differs";
+            std::string only;
+            for (const Content& c : here)
+                if (std::find(there.begin(), there.end(), c) == there.end()) only += "\n  only here: " + kind->label(c);
+            for (const Content& c : there)
+                if (std::find(here.begin(), here.end(), c) == here.end()) only += "\n  only there: " + kind->label(c);
+            EXPECT_TRUE(here == there) << kind->name() << " differs:" << only;
         }
     }
 };

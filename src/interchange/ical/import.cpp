@@ -1,6 +1,8 @@
 // The import of an iCalendar text into the appointment book: events and
 // to-dos become month records, rules of the organiser's five kinds perpetual
 // items, EXDATEs withdrawn markers; the rest is skipped item by item.
+#include "interchange/ical/ical.h"
+
 #include <libical/ical.h>
 
 #include <algorithm>

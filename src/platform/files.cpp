@@ -159,7 +159,8 @@ Files::Files(Files&& other) noexcept
       m_support(std::move(other.m_support)),
       m_calls(other.m_calls),
       m_dir(other.m_dir),
-      m_dir_error(other.m_dir_error) {
+      m_dir_error(other.m_dir_error),
+      m_defer_folder_sync(other.m_defer_folder_sync) {
     other.m_dir = -1;
 }
 
@@ -294,10 +295,10 @@ int Files::resolve_link(Place& place) const {
 // The folder and name a save or removal works on: the data folder, or for a
 // name with a slash the folder it names inside it, opened without following
 // a link.
-int Files::open_place(Place& place, const std::string& name) const {
+int Files::open_place(Place& place, const std::string& name, bool any_case) const {
     const std::size_t slash = name.rfind('/');
     if (slash == std::string::npos) {
-        place = Place{m_dir, false, find_in_data(name).value_or(name)};
+        place = Place{m_dir, false, any_case ? find_in_data(name).value_or(name) : name};
         return 0;
     }
     const int dir =
@@ -310,7 +311,8 @@ int Files::open_place(Place& place, const std::string& name) const {
 std::optional<Failure> Files::write(const std::string& name, std::span<const std::uint8_t> bytes, Target target) {
     if (m_dir < 0) return system_failure(m_dir_error);
     Place place;
-    int error = open_place(place, name);
+    // A data file is found without regard to case; a file of a shared folder has its exact name.
+    int error = open_place(place, name, target == Target::kFollowLinks);
     if (error == 0 && target == Target::kFollowLinks) error = resolve_link(place);
     struct stat old {};
     bool replacing = false;
@@ -339,21 +341,25 @@ std::optional<Failure> Files::write(const std::string& name, std::span<const std
         }
     }
     // The rename is done; a folder that cannot be synced does not undo it.
-    if (error == 0) m_calls->fsync(place.dir);
+    if (error == 0 && !(m_defer_folder_sync && place.dir == m_dir)) m_calls->fsync(place.dir);
     close_place(place);
     return failure_of(error);
+}
+
+void Files::sync_folder() {
+    if (m_dir >= 0) m_calls->fsync(m_dir);
 }
 
 std::optional<Failure> Files::remove(const std::string& name) {
     if (m_dir < 0) return system_failure(m_dir_error);
     Place place;
-    int error = open_place(place, name);
+    int error = open_place(place, name, false);
     struct stat st {};
     if (error == 0 && m_calls->fstatat(place.dir, place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         error = last_error();
     if (error == 0 && S_ISDIR(st.st_mode)) error = EISDIR;
     if (error == 0 && m_calls->unlinkat(place.dir, place.name.c_str(), 0) != 0) error = last_error();
-    if (error == 0) m_calls->fsync(place.dir);
+    if (error == 0 && !(m_defer_folder_sync && place.dir == m_dir)) m_calls->fsync(place.dir);
     close_place(place);
     return failure_of(error);
 }

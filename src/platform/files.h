@@ -80,6 +80,11 @@ public:
     // Removes the named plain file (a link itself, never its target).
     std::optional<Failure> remove(const std::string& name);
 
+    // Many files saved at once (a vdir): each is synced, and the folder's
+    // names once, by sync_folder, instead of after each save.
+    void defer_folder_sync() { m_defer_folder_sync = true; }
+    void sync_folder();
+
     // Copies the named data file to NAME~ (or NAME~1, NAME~2, ... when taken),
     // never replacing a file.
     std::optional<Failure> copy_aside(const std::string& name);
@@ -99,7 +104,7 @@ public:
 
 private:
     struct Place;
-    int open_place(Place& place, const std::string& name) const;
+    int open_place(Place& place, const std::string& name, bool any_case) const;
     ReadResult read_at(int dir, const std::string& name, std::size_t max_bytes) const;
     // These return the error number of the call that failed, or 0.
     int resolve_link(Place& place) const;
@@ -111,6 +116,7 @@ private:
     SystemCalls* m_calls;
     int m_dir = -1;
     int m_dir_error = 0;
+    bool m_defer_folder_sync = false;
 };
 
 // Maps an 11-character name field ("CALC    MRT") to a file name ("CALC.MRT").

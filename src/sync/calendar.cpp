@@ -381,8 +381,9 @@ public:
         const std::vector<Record> records = calendar_records(content);
         if (records.empty()) return "?";
         const Record& r = records.front();
-        std::string text = "\"" + interchange::utf8_of_cp437(r.text()) + "\"";
-        if (r.status != accountant::kPerpetual) text += " " + calendar::format_date(r.date);
+        std::string text(1, '"');
+        text.append(interchange::utf8_of_cp437(r.text())).push_back('"');
+        if (r.status != accountant::kPerpetual) text.append(" ").append(calendar::format_date(r.date));
         return text;
     }
 

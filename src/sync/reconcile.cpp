@@ -550,6 +550,7 @@ Outcome reconcile(const Options& options, std::ostream& out) {
                 outcome.wrote_there = true;
         }
     }
+    for (Plan& p : plans) p.folder.sync_names();
     for (Plan& p : plans)
         for (Step& s : p.steps) write_here(p, s, book, out);
     outcome.wrote = book.changed();

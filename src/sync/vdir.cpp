@@ -21,7 +21,10 @@ Collection::Collection(const std::filesystem::path& folder, std::string_view ext
     : m_folder(folder), m_extension(extension), m_calls(&calls) {}
 
 platform::Files& Collection::store() const {
-    if (!m_files) m_files = std::make_unique<platform::Files>(m_folder, std::filesystem::path{}, *m_calls);
+    if (!m_files) {
+        m_files = std::make_unique<platform::Files>(m_folder, std::filesystem::path{}, *m_calls);
+        m_files->defer_folder_sync();
+    }
     return *m_files;
 }
 
@@ -66,6 +69,10 @@ std::optional<platform::Failure> Collection::write(const std::string& name, std:
 }
 
 std::optional<platform::Failure> Collection::remove(const std::string& name) { return store().remove(name); }
+
+void Collection::sync_names() {
+    if (m_files) m_files->sync_folder();
+}
 
 std::string Collection::tag_of(const std::string& name) const {
     struct stat st {};

@@ -35,6 +35,9 @@ public:
                                            platform::Files::Target target);
     std::optional<platform::Failure> remove(const std::string& name);
     std::string tag_of(const std::string& name) const;
+    // Makes the names written or removed so far durable: the run calls it
+    // before it goes on to the data files.
+    void sync_names();
 
 private:
     platform::Files& store() const;

@@ -16,20 +16,6 @@ using accountant::Record;
 
 namespace {
 
-// The month and two-digit year of a month file's name ("MAR85.MON", any case).
-std::optional<std::pair<int, int>> month_of_name(std::string name) {
-    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (name.size() != 9 || name.substr(5) != ".MON" || !std::isdigit(static_cast<unsigned char>(name[3])) ||
-        !std::isdigit(static_cast<unsigned char>(name[4])))
-        return std::nullopt;
-    for (int month = 1; month <= 12; ++month)
-        if (accountant::MonthBook::file_name(1983, month).substr(0, 3) == name.substr(0, 3))
-            return std::pair{(name[3] - '0') * 10 + (name[4] - '0'), month};
-    return std::nullopt;
-}
-
-int year_of_two_digits(int yy) { return yy >= calendar::kFirstYear % 100 ? 1900 + yy : 2000 + yy; }
-
 template <class Table>
 int find_record(const Table& table, const Record& r) {
     for (int i = 0; i < table.count(); ++i)
@@ -48,11 +34,12 @@ Book::Book(const std::filesystem::path& data, platform::SystemCalls& calls) : m_
         std::vector<std::string> names;
         std::error_code ec;
         for (std::filesystem::directory_iterator it(data, ec), end; !ec && it != end; it.increment(ec))
-            if (month_of_name(it->path().filename().string())) names.push_back(it->path().filename().string());
+            if (interchange::month_of_file_name(it->path().filename().string()))
+                names.push_back(it->path().filename().string());
         std::sort(names.begin(), names.end());
         for (const std::string& name : names) {
-            const auto [yy, month] = *month_of_name(name);
-            const int year = year_of_two_digits(yy);
+            const auto [yy, month] = *interchange::month_of_file_name(name);
+            const int year = interchange::year_of_two_digits(yy);
             const std::string field = accountant::MonthBook::file_name(year, month);
             if (std::any_of(m_book.months.begin(), m_book.months.end(),
                             [&](const interchange::MonthFile& m) { return m.field == field; }))
@@ -97,6 +84,35 @@ interchange::MonthFile& Book::month_for(calendar::PackedDate date) {
     return *it;
 }
 
+// The tables an item's records go into or come out of, copied, so that a
+// change is made whole or not at all.
+struct Book::Draft {
+    accountant::PerpetualTable perpetuals;
+    std::vector<std::pair<std::string, accountant::MonthBook::Table>> months;
+
+    accountant::MonthBook::Table& month(Book& book, calendar::PackedDate date) {
+        const interchange::MonthFile& file = book.month_for(date);
+        auto it = std::find_if(months.begin(), months.end(), [&](const auto& m) { return m.first == file.field; });
+        if (it == months.end()) it = months.insert(months.end(), {file.field, file.records});
+        return it->second;
+    }
+};
+
+void Book::commit(Draft& draft) {
+    if (!std::equal(draft.perpetuals.records().begin(), draft.perpetuals.records().end(),
+                    m_book.perpetuals.records().begin(), m_book.perpetuals.records().end())) {
+        draft.perpetuals.sort();
+        m_book.perpetuals = draft.perpetuals;
+        m_perpetuals_changed = true;
+    }
+    for (auto& [field, table] : draft.months) {
+        for (interchange::MonthFile& m : m_book.months)
+            if (m.field == field) m.records = table;
+        if (std::find(m_changed_months.begin(), m_changed_months.end(), field) == m_changed_months.end())
+            m_changed_months.push_back(field);
+    }
+}
+
 bool Book::remove(const Content& content) {
     if (content.starts_with("C")) {
         const std::string text = content.substr(1);
@@ -111,34 +127,18 @@ bool Book::remove(const Content& content) {
         }
         return false;
     }
-    const std::vector<Record> records = calendar_records(content);
-    // Every record must be there before any goes.
-    accountant::PerpetualTable perpetuals = m_book.perpetuals;
-    std::vector<std::pair<std::string, accountant::MonthBook::Table>> months;
-    for (const Record& r : records) {
-        if (r.status == accountant::kPerpetual) {
-            const int at = find_record(perpetuals, r);
-            if (at < 0) return false;
-            perpetuals.remove(at);
-            continue;
-        }
-        const std::string field = month_for(r.date).field;
-        auto it = std::find_if(months.begin(), months.end(), [&](const auto& m) { return m.first == field; });
-        if (it == months.end()) it = months.insert(months.end(), {field, month_for(r.date).records});
-        const int at = find_record(it->second, r);
-        if (at < 0) return false;
-        it->second.remove(at);
+    Draft draft{m_book.perpetuals, {}};
+    for (const Record& r : calendar_records(content)) {
+        const bool perpetual = r.status == accountant::kPerpetual;
+        auto remove_from = [&](auto& table) {
+            const int at = find_record(table, r);
+            if (at >= 0) table.remove(at);
+            return at >= 0;
+        };
+        // Every record must be there before any goes.
+        if (!(perpetual ? remove_from(draft.perpetuals) : remove_from(draft.month(*this, r.date)))) return false;
     }
-    if (perpetuals.count() != m_book.perpetuals.count()) {
-        m_book.perpetuals = perpetuals;
-        m_perpetuals_changed = true;
-    }
-    for (auto& [field, table] : months) {
-        for (interchange::MonthFile& m : m_book.months)
-            if (m.field == field) m.records = table;
-        if (std::find(m_changed_months.begin(), m_changed_months.end(), field) == m_changed_months.end())
-            m_changed_months.push_back(field);
-    }
+    commit(draft);
     return true;
 }
 
@@ -151,37 +151,19 @@ bool Book::add(const Content& content, std::string& why) {
         m_cards_changed = true;
         return true;
     }
-    const std::vector<Record> records = calendar_records(content);
-    accountant::PerpetualTable perpetuals = m_book.perpetuals;
-    std::vector<std::pair<std::string, accountant::MonthBook::Table>> months;
-    for (const Record& r : records) {
+    Draft draft{m_book.perpetuals, {}};
+    for (const Record& r : calendar_records(content)) {
         if (r.status == accountant::kPerpetual) {
-            if (!perpetuals.append(r)) {
-                why = "the perpetual table holds 50 items already";
-                return false;
-            }
-            continue;
-        }
-        interchange::MonthFile& file = month_for(r.date);
-        auto it = std::find_if(months.begin(), months.end(), [&](const auto& m) { return m.first == file.field; });
-        if (it == months.end()) it = months.insert(months.end(), {file.field, file.records});
-        if (!it->second.append(r)) {
-            why = "the month " + calendar::format_date(r.date).substr(0, 2) + "/" +
-                  calendar::two_digits(calendar::year_of(r.date) % 100) + " holds 300 items already";
+            if (draft.perpetuals.append(r)) continue;
+            why = "the perpetual table holds 50 items already";
             return false;
         }
+        if (draft.month(*this, r.date).append(r)) continue;
+        why = "the month " + calendar::format_date(r.date).substr(0, 2) + "/" +
+              calendar::two_digits(calendar::year_of(r.date) % 100) + " holds 300 items already";
+        return false;
     }
-    if (perpetuals.count() != m_book.perpetuals.count()) {
-        perpetuals.sort();
-        m_book.perpetuals = perpetuals;
-        m_perpetuals_changed = true;
-    }
-    for (auto& [field, table] : months) {
-        for (interchange::MonthFile& m : m_book.months)
-            if (m.field == field) m.records = table;
-        if (std::find(m_changed_months.begin(), m_changed_months.end(), field) == m_changed_months.end())
-            m_changed_months.push_back(field);
-    }
+    commit(draft);
     return true;
 }
 

@@ -49,7 +49,9 @@ public:
     bool changed() const { return m_perpetuals_changed || m_cards_changed || !m_changed_months.empty(); }
 
 private:
+    struct Draft;
     interchange::MonthFile& month_for(calendar::PackedDate date);
+    void commit(Draft& draft);
 
     std::filesystem::path m_data;
     platform::SystemCalls& m_calls;

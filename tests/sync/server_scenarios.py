@@ -122,7 +122,6 @@ class World:
         return run([self.kelm, "-D", data or self.data, "sync", *words])
 
     def month(self, y, m, data=None):
-        path = os.path.join(data or self.data, "MAR%02d.MON" % (y % 100)) if m == 3 else None
         names = ["JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"]
         path = os.path.join(data or self.data, "%s%02d.MON" % (names[m - 1], y % 100))
         if not os.path.exists(path):
@@ -140,6 +139,14 @@ class World:
                     f.write("M %s %s\n" % (before.hex() if before else "-", after.hex() if after else "-"))
         with open(os.path.join(data, "%s%02d.MON" % (names[m - 1], y % 100)), "wb") as f:
             f.write(b"".join(recs) + bytes(43))
+
+    def edit(self, text, new, y=2025, m=3):
+        """The organiser's change of the item with the text (new: its record, or None to delete it)."""
+        recs = self.month(y, m)
+        old = [r for r in recs if r["text"] == text][0]["bytes"]
+        kept = [r["bytes"] for r in recs if r["bytes"] != old]
+        self.write_month(y, m, kept + ([new] if new else []), journal=[(old, new)])
+        return old
 
     def texts(self, y=2025, m=3, data=None):
         return sorted(r["text"] for r in self.month(y, m, data))
@@ -228,10 +235,7 @@ def added_on_the_phone_reaches_kelm(w):
 
 def changed_in_kelm_keeps_its_uid_on_the_phone(w):
     uid_line = [l for l in open(w.phone_file_with("Dentist")).read().splitlines() if l.startswith("UID:")][0]
-    recs = w.month(2025, 3)
-    old = [r for r in recs if r["text"] == "Dentist"][0]["bytes"]
-    new = record(MAR(3), 1100, "Dentist at 11")
-    w.write_month(2025, 3, [new if r["bytes"] == old else r["bytes"] for r in recs], journal=[(old, new)])
+    w.edit("Dentist", record(MAR(3), 1100, "Dentist at 11"))
     ok_sync(w)
     w.phone_sync()
     text = open(w.phone_file_with("Dentist at 11")).read()
@@ -248,9 +252,7 @@ def changed_on_the_phone_reaches_kelm(w):
 
 
 def deleted_in_kelm_goes_from_the_phone(w):
-    recs = w.month(2025, 3)
-    gone = [r for r in recs if r["text"] == "Pay rent"][0]["bytes"]
-    w.write_month(2025, 3, [r["bytes"] for r in recs if r["bytes"] != gone], journal=[(gone, None)])
+    w.edit("Pay rent", None)
     ok_sync(w)
     w.phone_sync()
     assert "Pay rent" not in w.phone_summaries(), w.phone_summaries()
@@ -267,10 +269,7 @@ def the_same_change_on_both_sides_is_no_conflict(w):
     w.phone_add("p2.ics", event("phone-2", "Lunch", "20250325T120000"))
     w.phone_sync()
     ok_sync(w)
-    recs = w.month(2025, 3)
-    old = [r for r in recs if r["text"] == "Lunch"][0]["bytes"]
-    new = record(MAR(25), 1200, "Lunch with Al")
-    w.write_month(2025, 3, [new if r["bytes"] == old else r["bytes"] for r in recs], journal=[(old, new)])
+    w.edit("Lunch", record(MAR(25), 1200, "Lunch with Al"))
     w.phone_edit("Lunch", "SUMMARY:Lunch", "SUMMARY:Lunch with Al")
     w.phone_sync()
     r = ok_sync(w)
@@ -281,10 +280,7 @@ def the_same_change_on_both_sides_is_no_conflict(w):
 
 
 def different_changes_on_both_sides_keep_both(w):
-    recs = w.month(2025, 3)
-    old = [r for r in recs if r["text"] == "Lunch with Al"][0]["bytes"]
-    new = record(MAR(25), 1200, "Lunch at noon")
-    w.write_month(2025, 3, [new if r["bytes"] == old else r["bytes"] for r in recs], journal=[(old, new)])
+    w.edit("Lunch with Al", record(MAR(25), 1200, "Lunch at noon"))
     w.phone_edit("Lunch with Al", "SUMMARY:Lunch with Al", "SUMMARY:Lunch with Bo")
     w.phone_sync()
     r = ok_sync(w)
@@ -300,9 +296,7 @@ def deleted_in_kelm_and_changed_on_the_phone_survives(w):
     w.phone_add("p3.ics", event("phone-3", "Yoga", "20250326T070000"))
     w.phone_sync()
     ok_sync(w)
-    recs = w.month(2025, 3)
-    gone = [r for r in recs if r["text"] == "Yoga"][0]["bytes"]
-    w.write_month(2025, 3, [r["bytes"] for r in recs if r["bytes"] != gone], journal=[(gone, None)])
+    w.edit("Yoga", None)
     w.phone_edit("Yoga", "SUMMARY:Yoga", "SUMMARY:Yoga (moved)")
     w.phone_sync()
     ok_sync(w)
@@ -319,11 +313,8 @@ def a_zoned_item_with_guests_and_alarm_keeps_them_when_kelm_changes_it(w):
         "DTSTART:20250327T090000Z", "DTSTART;TZID=Europe/Berlin:20250327T100000"))
     w.phone_sync()
     ok_sync(w)
-    recs = w.month(2025, 3)
-    old = [r for r in recs if r["text"] == "Board meeting"][0]
-    new = record(MAR(27), old["time"] + 100, "Board meeting (long)")
-    w.write_month(2025, 3, [new if r["bytes"] == old["bytes"] else r["bytes"] for r in recs],
-                  journal=[(old["bytes"], new)])
+    old = [r for r in w.month(2025, 3) if r["text"] == "Board meeting"][0]
+    w.edit("Board meeting", record(MAR(27), old["time"] + 100, "Board meeting (long)"))
     ok_sync(w)
     w.phone_sync()
     text = open(w.phone_file_with("Board meeting")).read().replace("\r\n ", "")

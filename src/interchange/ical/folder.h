@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,11 @@ struct MonthFile {
     int month = 0;
     accountant::MonthBook::Table records;
 };
+
+// The month of a file name such as "MAR85.MON" (any case) and its two-digit
+// year, and the year 1983..2099 those two digits stand for.
+std::optional<std::pair<int, int>> month_of_file_name(std::string name);
+int year_of_two_digits(int yy);
 
 // The folder's month files in the order of their names.
 std::vector<MonthFile> month_files(const platform::Files& files);

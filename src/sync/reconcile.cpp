@@ -385,7 +385,9 @@ void write_there(Plan& p, Step& s, const State& state) {
     }
     case kUpdateThere: {
         const std::string theirs = s.there->text ? *s.there->text : state.shadow(s.row->collection, s.row->uid);
-        s.text = p.kind->rewrite(theirs, s.row ? s.row->content : *s.there->content, *s.here, s.uid);
+        // From what the file says now: Kelm's content replaces what differs from it there.
+        const Content& base = s.there && s.there->content ? *s.there->content : s.row->content;
+        s.text = p.kind->rewrite(theirs, base, *s.here, s.uid);
         if (s.text != theirs) check(p.folder.write(s.file, s.text, Target::kPlainFile), p.folder, s.file);
         s.tag = p.folder.tag_of(s.file);
         break;

@@ -358,5 +358,49 @@ TEST_F(Synced, ADryRunPrintsThePlanAndWritesNothing) {
     EXPECT_EQ(times(), before);
 }
 
+// export --vdir: the vdir follows the data folder, which is never written.
+TEST_F(Synced, AOneWayCopyNeverChangesTheDataFolder) {
+    options.one_way = true;
+    const std::string dentist = file_with("calendar", "Dentist");
+    phone_replaces("calendar", dentist, "SUMMARY:Dentist", "SUMMARY:Dentist (phone)\r\nLOCATION:Main St");
+    phone_removes("calendar", file_with("calendar", "Pay rent"));
+    phone_writes("calendar", "phone-1.ics",
+                 "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Phone//EN\r\nBEGIN:VEVENT\r\nUID:phone-1\r\n"
+                 "DTSTAMP:20250301T000000Z\r\nDTSTART:20250320T180000\r\nSUMMARY:Concert\r\nEND:VEVENT\r\n"
+                 "END:VCALENDAR\r\n");
+    const std::vector<std::uint8_t> march = data.read_file("MAR25.MON");
+    run();
+    EXPECT_EQ(data.read_file("MAR25.MON"), march);
+    const std::string text = text_of("calendar", dentist);
+    EXPECT_NE(text.find("SUMMARY:Dentist\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("LOCATION:Main St"), std::string::npos) << text;
+    EXPECT_EQ(files("calendar").size(), 4u);  // the rent made again, the concert left as it is
+    EXPECT_FALSE(run().wrote) << said;
+}
+
+// An occurrence of a recurring item deleted on one side is the organiser's
+// withdrawn marker on the other, and an EXDATE there.
+TEST_F(Synced, ADeletedOccurrenceOfARecurringItemIsTheWithdrawnMarker) {
+    const std::string standup = file_with("calendar", "Standup");
+    // The phone deletes the Monday of 3 March.
+    phone_replaces("calendar", standup, "RRULE:", "EXDATE:20250303T090000\r\nRRULE:");
+    run();
+    Record marker = kStandup;
+    marker.date = day(2025, 3, 3);
+    marker.status = accountant::kWithdrawn;
+    EXPECT_EQ(month(2025, 3), (std::vector<Record>{kDentist, kRent, marker})) << said;
+    EXPECT_EQ(files("calendar").size(), 3u);
+    // Kelm deletes the Monday of 10 March (the day list leaves its marker).
+    Record second = marker;
+    second.date = day(2025, 3, 10);
+    write_month(2025, 3, {kDentist, kRent, marker, second});
+    run();
+    EXPECT_NE(text_of("calendar", standup).find("EXDATE:20250310T090000"), std::string::npos)
+        << text_of("calendar", standup);
+    EXPECT_NE(text_of("calendar", standup).find("EXDATE:20250303T090000"), std::string::npos);
+    EXPECT_FALSE(run().wrote);
+    expect_both_sides_equal();
+}
+
 }  // namespace
 }  // namespace kelm::test

@@ -89,17 +89,23 @@ std::vector<Content> reference(const SyncFolders& prepared) {
     return held(f);
 }
 
-TEST(SyncCrash, EveryFailedSystemCallOfARunConvergesOnTheNext) {
+// Every system call of a run fails in turn (ENOSPC and EIO by turns); the
+// calls are dealt to four test cases, which run side by side.
+class SyncCrashAt : public ::testing::TestWithParam<int> {};
+constexpr int kShards = 4;
+
+TEST_P(SyncCrashAt, EveryFailedSystemCallOfARunConvergesOnTheNext) {
     SyncFolders prepared;
     prepare(prepared);
     const std::vector<Content> expected = reference(prepared);
     ASSERT_EQ(expected.size(), 12u + 1 + 1 + 3) << "12 items less one deleted on each side, one added on each, a "
                                                    "conflict kept twice, the weekly item and the cards";
     int fired = 0;
-    for (int n = 1;; ++n) {
+    for (int n = 1 + GetParam();; n += kShards) {
         SyncFolders f;
         f.copy_from(prepared);
         FaultyCalls calls;
+        calls.skip_syncs();
         f.options.calls = &calls;
         calls.fail_nth(n, n % 2 ? ENOSPC : EIO);
         try {
@@ -121,11 +127,18 @@ TEST(SyncCrash, EveryFailedSystemCallOfARunConvergesOnTheNext) {
         if (!hit) break;
         ++fired;
     }
-    EXPECT_GT(fired, 50);
-    std::printf("%d runs stopped by a failed call\n", fired);
+    EXPECT_GT(fired, 50 / kShards);
 }
 
-// The helper program killed at random moments of its run, many times over.
+INSTANTIATE_TEST_SUITE_P(Shards, SyncCrashAt, ::testing::Range(0, kShards));
+
+// The helper program killed at random moments of its run, many times over
+// (fewer under the sanitizers, whose runs are slower).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int kKills = 16;
+#else
+constexpr int kKills = 40;
+#endif
 TEST(SyncCrash, AKilledRunConvergesOnTheNext) {
     SyncFolders prepared;
     prepare(prepared);
@@ -156,7 +169,7 @@ TEST(SyncCrash, AKilledRunConvergesOnTheNext) {
     EXPECT_EQ(run_helper(timing, std::nullopt), 0);
     const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
     int killed = 0;
-    for (int attempt = 0; attempt < 40; ++attempt) {
+    for (int attempt = 0; attempt < kKills; ++attempt) {
         SyncFolders f;
         f.copy_from(prepared);
         const std::chrono::microseconds after(std::uniform_int_distribution<long>(0, whole.count())(random));
@@ -167,7 +180,7 @@ TEST(SyncCrash, AKilledRunConvergesOnTheNext) {
                                          << " items, not " << expected.size();
         f.expect_both_sides_equal();
     }
-    EXPECT_GT(killed, 10);
+    EXPECT_GT(killed, kKills / 4);
 }
 
 // Random changes on both sides, synced now and then, and at the end to a

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <fstream>
@@ -157,11 +158,14 @@ public:
 
     // --- both sides -----------------------------------------------------------------
     // Every file of both folders with its modification time.
-    std::map<std::string, std::filesystem::file_time_type> times() const {
-        std::map<std::string, std::filesystem::file_time_type> out;
+    std::map<std::string, std::pair<long, long>> times() const {
+        std::map<std::string, std::pair<long, long>> out;
         for (const auto* root : {&data.path(), &vdir.path()})
-            for (const auto& e : std::filesystem::recursive_directory_iterator(*root))
-                out[e.path().string()] = std::filesystem::last_write_time(e.path());
+            for (const auto& e : std::filesystem::recursive_directory_iterator(*root)) {
+                struct stat st {};
+                ::lstat(e.path().c_str(), &st);
+                out[e.path().string()] = {st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+            }
         return out;
     }
     // What Kelm holds and what the vdir's files map to, each sorted.

@@ -269,6 +269,9 @@ TEST(SyncGuards, RefuseAndWriteNothing) {
     const Case cases[] = {
         {"a month file that is a named pipe",
          [](SyncFolders& f) { ::mkfifo((f.data.path() / "APR25.MON").c_str(), 0600); }, "cannot read APR25.MON"},
+        {"a month file that is a broken link",
+         [](SyncFolders& f) { std::filesystem::create_symlink("/nonexistent/MAY25.MON", f.data.path() / "MAY25.MON"); },
+         "cannot read MAY25.MON"},
         {"a card file longer than the store",
          [](SyncFolders& f) { f.data.write_file("ROLODISK.MRT", std::string(20000, 'x') + std::string(3, '\0')); },
          "ROLODISK.MRT holds 20003 bytes"},

@@ -156,10 +156,12 @@ void TerminalPlatform::raw_mode() {
 }
 
 // The terminal's own colours, the cursor shown, keypad mode and the
-// alternate screen off; a terminal without one gets the cursor on its last row.
+// alternate screen off. A terminal without one is cleared, so that the
+// organiser's last screen does not stay under the shell's prompt; one that
+// cannot clear gets the cursor on its last row.
 void TerminalPlatform::leave(std::string& out) {
     m_painter->reset_pen(out);
-    if (m_caps.rmcup.empty()) out += m_caps.draw.cup(m_rows - 1, 0);
+    if (m_caps.rmcup.empty()) out += m_caps.draw.clear.empty() ? m_caps.draw.cup(m_rows - 1, 0) : m_caps.draw.clear;
     out += m_caps.cnorm;
     out += m_caps.rmkx;
     out += m_caps.rmcup;

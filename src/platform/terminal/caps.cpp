@@ -139,7 +139,8 @@ constexpr std::pair<std::string ControlStrings::*, const char*> kDrawStrings[] =
     {&ControlStrings::clear, "clear"}, {&ControlStrings::home, "home"}, {&ControlStrings::cr, "cr"},
     {&ControlStrings::cuf1, "cuf1"}, {&ControlStrings::cub1, "cub1"}, {&ControlStrings::cud1, "cud1"},
     {&ControlStrings::cuu1, "cuu1"}, {&ControlStrings::sgr0, "sgr0"}, {&ControlStrings::op, "op"},
-    {&ControlStrings::bold, "bold"}, {&ControlStrings::rev, "rev"},
+    {&ControlStrings::bold, "bold"}, {&ControlStrings::rev, "rev"}, {&ControlStrings::smacs, "smacs"},
+    {&ControlStrings::rmacs, "rmacs"},
 };
 constexpr std::pair<std::function<std::string(int)> ControlStrings::*, const char*> kDrawMoves[] = {
     {&ControlStrings::cuf, "cuf"}, {&ControlStrings::cub, "cub"},
@@ -148,6 +149,7 @@ constexpr std::pair<std::function<std::string(int)> ControlStrings::*, const cha
 constexpr std::pair<std::string TerminalCaps::*, const char*> kModeStrings[] = {
     {&TerminalCaps::smcup, "smcup"}, {&TerminalCaps::rmcup, "rmcup"}, {&TerminalCaps::smkx, "smkx"},
     {&TerminalCaps::rmkx, "rmkx"}, {&TerminalCaps::cnorm, "cnorm"}, {&TerminalCaps::bel, "bel"},
+    {&TerminalCaps::enacs, "enacs"}, {&TerminalCaps::acsc, "acsc"},
 };
 // clang-format on
 

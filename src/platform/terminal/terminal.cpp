@@ -86,13 +86,22 @@ void drain_wake_pipe() {
 
 // Only the character type is taken from the user's locale; where that is the
 // plain C locale (no language set, as in many containers and remote shells),
-// UTF-8, which the output is in whatever the locale.
+// UTF-8. An 8-bit locale (ISO-8859-1) is kept: the terminal is then spoken to
+// in its character set.
 void use_ctype_locale() {
     std::setlocale(LC_CTYPE, "");
     if (std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0) return;
     const char* ctype = std::setlocale(LC_CTYPE, nullptr);
     if (ctype && (std::strcmp(ctype, "C") == 0 || std::strcmp(ctype, "POSIX") == 0))
         std::setlocale(LC_CTYPE, "C.UTF-8");
+}
+
+// The locale's character set, with the terminal's line-drawing set where it
+// can be selected and left again, or needs no selecting.
+CharacterSet terminal_character_set(const TerminalCaps& caps) {
+    const bool selects = !caps.draw.smacs.empty() && !caps.draw.rmacs.empty();
+    const bool plain = caps.draw.smacs.empty() && caps.draw.rmacs.empty();
+    return locale_character_set(selects || plain ? caps.acsc : std::string(), selects);
 }
 
 ColourMode colour_mode(int colours, bool colour_allowed) {
@@ -112,8 +121,9 @@ TerminalPlatform::TerminalPlatform(Files files, bool colour_allowed) : m_files(s
     use_ctype_locale();
     std::string error;
     if (!load_terminal_caps(m_caps, error)) throw std::runtime_error(error);
-    m_painter = std::make_unique<ScreenPainter>(m_caps.draw, colour_mode(m_caps.colours, colour_allowed));
-    m_keys = std::make_unique<KeyDecoder>(m_caps.keys);
+    m_charset = terminal_character_set(m_caps);
+    m_painter = std::make_unique<ScreenPainter>(m_caps.draw, colour_mode(m_caps.colours, colour_allowed), m_charset);
+    m_keys = std::make_unique<KeyDecoder>(m_caps.keys, m_charset);
     m_esc_delay_ms = esc_delay_ms();
     ::tcgetattr(STDIN_FILENO, &m_found);
     install_signal_handlers();
@@ -127,12 +137,14 @@ TerminalPlatform::~TerminalPlatform() {
     restore();
 }
 
-// Raw modes, the alternate screen and keypad mode; the strings go out with
-// the next refresh, which draws everything.
+// Raw modes, the alternate screen, keypad mode and the line-drawing set made
+// ready where it is used; the strings go out with the next refresh, which
+// draws everything.
 void TerminalPlatform::enter() {
     raw_mode();
     m_out += m_caps.smcup;
     m_out += m_caps.smkx;
+    if (m_charset.uses_line_drawing()) m_out += m_caps.enacs;
     repaint_next();
 }
 

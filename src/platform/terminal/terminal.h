@@ -1,5 +1,6 @@
 // The terminal: the screen model drawn by Kelm's own output (output.h)
-// with the control strings of the terminal's description (caps.h),
+// with the control strings of the terminal's description (caps.h) in the
+// character set of the locale (charset.h),
 // keys read whole and decoded (keys.h), the local clock, the printer
 // file and signals. Waiting for a key blocks in poll(); nothing is drawn
 // except when the program waits, and each refresh is one write.
@@ -13,6 +14,7 @@
 
 #include "platform/platform.h"
 #include "platform/terminal/caps.h"
+#include "platform/terminal/charset.h"
 #include "platform/terminal/keys.h"
 #include "platform/terminal/output.h"
 
@@ -62,6 +64,7 @@ private:
     Files m_files;
     std::string m_printer;
     TerminalCaps m_caps;
+    CharacterSet m_charset;
     std::unique_ptr<ScreenPainter> m_painter;
     std::unique_ptr<KeyDecoder> m_keys;
     termios m_found{};  // the terminal modes as found

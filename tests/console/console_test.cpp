@@ -288,5 +288,31 @@ TEST_F(ConsoleTest, NewPageOfTheNotePadLeavesTheMessageRow) {
     EXPECT_EQ(text(40, 15, 40), std::string(40, '#'));
 }
 
+// The legend line's word on a listing the print command did not print: as
+// much as the line's width holds, and always where the listing is.
+TEST(PrintFailureNotice, SaysWhatHappenedAndWhereTheListingIs) {
+    struct Case {
+        std::string_view command, why, file_problem;
+        std::size_t width;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"lp", "exit status 1", "", 79, "lp failed (exit status 1): listing kept in PRINTER.TXT"},
+        {"lp", "exit status 1", "", 40, "lp failed: listing kept in PRINTER.TXT"},
+        {"/usr/bin/lpr", "not found", "", 40, "lpr failed: listing kept in PRINTER.TXT"},
+        {"lp", "timed out", "", 79, "lp timed out: listing kept in PRINTER.TXT"},
+        {"lp", "timed out", "", 40, "lp timed out: kept in PRINTER.TXT"},
+        {"a-print-command-of-a-long-name", "exit status 2", "", 40, "a-print-comm failed: kept in PRINTER.TXT"},
+        {"lp", "exit status 1", "PRINTER.TXT: No space left on device", 79,
+         "lp failed (exit status 1); PRINTER.TXT: No space left on device"},
+        {"lp", "exit status 1", "PRINTER.TXT: No space left on device", 40, "lp failed; PRINTER.TXT: No space left on"},
+    };
+    for (const Case& c : cases) {
+        const std::string shown = print_failure_notice(c.command, c.why, c.file_problem, c.width);
+        EXPECT_EQ(shown, c.shown) << c.command << ", " << c.why << ", width " << c.width;
+        EXPECT_LE(shown.size(), c.width);
+    }
+}
+
 }  // namespace
 }  // namespace kelm::console

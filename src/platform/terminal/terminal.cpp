@@ -15,9 +15,11 @@
 #include <cstring>
 #include <ctime>
 #include <stdexcept>
+#include <vector>
 
 #include "platform/keys.h"
 #include "platform/printer.h"
+#include "platform/process.h"
 
 namespace kelm::platform {
 
@@ -315,9 +317,24 @@ void TerminalPlatform::take_new_size() {
     repaint_next();
 }
 
+int TerminalPlatform::wait_on(pollfd* fds, int count, int timeout_ms) {
+    if (!m_print) return ::poll(fds, static_cast<nfds_t>(count), timeout_ms);
+    std::vector<pollfd> all(fds, fds + count);
+    m_print->add_poll_fds(all);
+    const int print_ms = m_print->wait_ms();
+    if (print_ms >= 0 && (timeout_ms < 0 || print_ms < timeout_ms)) timeout_ms = print_ms;
+    const int ready = ::poll(all.data(), all.size(), timeout_ms);
+    std::copy_n(all.begin(), count, fds);
+    if (advance_print_command()) m_print_news = true;
+    if (ready <= 0) return ready;
+    int mine = 0;
+    for (int i = 0; i < count; ++i) mine += fds[i].revents != 0;
+    return mine;
+}
+
 bool TerminalPlatform::read_input(int timeout_ms) {
     pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {g_wake_pipe[0], POLLIN, 0}};
-    if (::poll(fds, g_wake_pipe[0] >= 0 ? 2 : 1, timeout_ms) <= 0) return false;
+    if (wait_on(fds, g_wake_pipe[0] >= 0 ? 2 : 1, timeout_ms) <= 0) return false;
     if (fds[1].revents & POLLIN) drain_wake_pipe();
     if (fds[0].revents & POLLIN) {
         char bytes[4096];
@@ -371,6 +388,10 @@ std::optional<int> TerminalPlatform::poll_key(int timeout_ms) {
     for (;;) {
         handle_signals();
         if (g_hangup) return std::nullopt;
+        if (m_print_news) {
+            m_print_news = false;
+            return std::nullopt;
+        }
         // Keys typed ahead (a paste) are taken before the screen is drawn again,
         // and a look for a key without waiting leaves the drawing to the wait
         // that follows, so the clock or other idle work joins the same refresh.
@@ -405,11 +426,20 @@ DateTime TerminalPlatform::now() {
                     static_cast<int>(ts.tv_nsec / 1000000)};
 }
 
+// The pause ends early only for a signal; the print command goes on meanwhile.
 void TerminalPlatform::pause_ms(int ms) {
+    using Clock = std::chrono::steady_clock;
     handle_signals();
     draw();
-    pollfd fd{g_wake_pipe[0], POLLIN, 0};
-    if (::poll(&fd, g_wake_pipe[0] >= 0 ? 1 : 0, ms) > 0) drain_wake_pipe();
+    const auto until = Clock::now() + std::chrono::milliseconds(ms);
+    for (int left = ms; left > 0;) {
+        pollfd fd{g_wake_pipe[0], POLLIN, 0};
+        if (wait_on(&fd, g_wake_pipe[0] >= 0 ? 1 : 0, left) > 0) {
+            drain_wake_pipe();
+            break;
+        }
+        left = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count());
+    }
     handle_signals();
 }
 

@@ -6,6 +6,7 @@
 // except when the program waits, and each refresh is one write.
 #pragma once
 
+#include <poll.h>
 #include <termios.h>
 
 #include <array>
@@ -37,6 +38,11 @@ public:
     void pause_ms(int ms) override;
     void print(std::string_view bytes) override { m_printer += bytes; }
     std::string flush_printer() override;
+    // The print command runs while keys are read: the key wait feeds it and
+    // sees it end.
+    void start_print_command(const std::vector<std::string>& words, std::string text) override {
+        begin_print_command(words, std::move(text));
+    }
 
     // Puts the terminal back as it was found; safe to call twice.
     void restore();
@@ -58,6 +64,9 @@ private:
     [[noreturn]] void end_by_signal(int sig);
     // Reads what the terminal sent, waiting up to timeout_ms; false when nothing came.
     bool read_input(int timeout_ms);
+    // Waits up to timeout_ms on the descriptors, the print command's as well,
+    // and advances the print command; poll's answer for the descriptors given.
+    int wait_on(pollfd* fds, int count, int timeout_ms);
     std::optional<int> next_key();
 
     TextScreen m_screen;
@@ -79,6 +88,7 @@ private:
     bool m_full_redraw = true;
     bool m_notice_shown = false;
     bool m_active = false;
+    bool m_print_news = false;  // the print command ended since the last key wait returned
     std::uint64_t m_drawn_version = ~0ull;
 };
 

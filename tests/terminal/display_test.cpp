@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "terminal/pty_harness.h"
+#include "terminal/steps.h"
 
 namespace kelm::test {
 namespace {
@@ -83,9 +84,7 @@ TEST(TerminalCharset, Latin1LocaleDrawsLinesThroughTheLineDrawingSet) {
     EXPECT_NE(t.output().find("\xE9?\xDF!"), std::string::npos) << "the tape line in Latin-1";
     t.press("kf2");
     t.type("caf\xE9");
-    t.send("\033");
-    ASSERT_TRUE(t.wait_for_text("Select Function 1 thru 4 >> ")) << t.dump();
-    t.wait_quiet();
+    ASSERT_TRUE(back_to_menu(t));
     t.send("\033");
     ASSERT_EQ(t.wait_exit(), 0);
     const auto notes = t.read_file("NOTES.NP");

@@ -146,17 +146,20 @@ TEST_P(KeyDecoding, KeypadSequencesAreDigits) {
     EXPECT_TRUE(t.wait_for_text("Press I for introduction")) << t.dump();
 }
 
-// Every function key cancels a text field; the date prompt then takes the
-// system date and goes on, where an undecoded sequence would leave it waiting.
+// Function key f, typed into the date prompt's field, cancels it: the date
+// prompt then takes the system date and goes on, where an undecoded sequence
+// would leave it waiting.
+void expect_function_key_cancels_a_text_field(const PtyHarness::Options& o, int f) {
+    SCOPED_TRACE(f);
+    PtyHarness t(o);
+    go_to_date_prompt(t);
+    t.type("12");
+    t.send_key(("kf" + std::to_string(f)).c_str());
+    EXPECT_TRUE(t.wait_for_text("Press I for introduction", 2000)) << t.dump();
+}
+
 TEST_P(KeyDecoding, FunctionKeysCancelATextField) {
-    for (int f = 5; f <= 10; ++f) {
-        SCOPED_TRACE(f);
-        PtyHarness t(options());
-        go_to_date_prompt(t);
-        t.type("12");
-        t.send_key(("kf" + std::to_string(f)).c_str());
-        EXPECT_TRUE(t.wait_for_text("Press I for introduction", 2000)) << t.dump();
-    }
+    for (int f = 5; f <= 10; ++f) expect_function_key_cancels_a_text_field(options(), f);
 }
 
 // At the function menu F1 to F4 enter the modules, each shown by its own
@@ -222,14 +225,7 @@ TEST_P(KeyDecoding, AltDigitsAreFunctionKeys) {
 TEST(KeyDecodingVt100, TheDescriptionsFunctionKeysWinOverTheKeypad) {
     PtyHarness::Options o;
     o.term = "vt100";
-    for (int f = 5; f <= 9; ++f) {
-        SCOPED_TRACE(f);
-        PtyHarness t(o);
-        go_to_date_prompt(t);
-        t.type("12");
-        t.send_key(("kf" + std::to_string(f)).c_str());
-        EXPECT_TRUE(t.wait_for_text("Press I for introduction", 2000)) << t.dump();
-    }
+    for (int f = 5; f <= 9; ++f) expect_function_key_cancels_a_text_field(o, f);
     PtyHarness t(o);
     go_to_date_prompt(t);
     t.type(t.terminfo("kf0"));

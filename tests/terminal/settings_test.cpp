@@ -12,6 +12,7 @@
 #include "model/accountant/month_book.h"
 #include "pty_harness.h"
 #include "support/records.h"
+#include "terminal/steps.h"
 
 namespace kelm::test {
 namespace {
@@ -97,31 +98,38 @@ TEST(TerminalSettings, AFailedPrintCommandKeepsTheListingInPrinterTxt) {
     EXPECT_EQ(t.text(0, 24, 8), "F1-TIME ") << t.dump();
 }
 
+// From a new start: a print command that hangs (its background child's id in
+// "child") is given the tape, and the text typed in the Note Pad meanwhile
+// shows, with the command still running.
+void type_while_a_print_command_hangs(PtyHarness& t, std::string_view text) {
+    use_print_script(t, "sleep 60 & echo $! > child; wait");
+    ASSERT_TRUE(t.start_at_menu()) << t.dump();
+    ASSERT_TRUE(print_the_tape(t));
+    ASSERT_TRUE(back_to_menu(t));
+    t.send_key("kf2");
+    ASSERT_TRUE(t.wait_for_text("F5-InsLn")) << t.dump();
+    t.type(text);
+    ASSERT_TRUE(t.wait_for_text(text)) << t.dump();
+    EXPECT_TRUE(running(t, "child")) << "the command should still be running";
+}
+
+bool notes_hold(const PtyHarness& t, std::string_view text) {
+    const auto notes = t.read_file("NOTES.NP");
+    return notes && std::string(notes->begin(), notes->end()).find(text) != std::string::npos;
+}
+
 // A command that hangs holds nothing up: keys are answered while it runs, and
 // leaving ends it, its whole group, with the listing kept in PRINTER.TXT.
 TEST(TerminalSettings, AHungPrintCommandLeavesTheKeysAnswered) {
     PtyHarness t;
-    use_print_script(t, "sleep 60 & echo $! > child; wait");
-    ASSERT_TRUE(t.start_at_menu()) << t.dump();
-    ASSERT_TRUE(print_the_tape(t));
-    t.send("\033");
-    ASSERT_TRUE(t.wait_for_text("Select Function 1 thru 4 >> ")) << t.dump();
-    t.wait_quiet();
-    t.send_key("kf2");
-    ASSERT_TRUE(t.wait_for_text("F5-InsLn")) << t.dump();
-    t.type("typed while printing");
-    ASSERT_TRUE(t.wait_for_text("typed while printing")) << t.dump();
-    EXPECT_TRUE(running(t, "child")) << "the command should still be running";
-    t.send("\033");
-    ASSERT_TRUE(t.wait_for_text("Select Function 1 thru 4 >> ")) << t.dump();
-    t.wait_quiet();
+    type_while_a_print_command_hangs(t, "typed while printing");
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(back_to_menu(t));
     t.send("\033");
     EXPECT_EQ(t.wait_exit(), 0);
     EXPECT_TRUE(ended(t, "child"));
     EXPECT_NE(printer_file(t).find("*** END ***"), std::string::npos);
-    const auto notes = t.read_file("NOTES.NP");
-    ASSERT_TRUE(notes);
-    EXPECT_NE(std::string(notes->begin(), notes->end()).find("typed while printing"), std::string::npos);
+    EXPECT_TRUE(notes_hold(t, "typed while printing"));
 }
 
 // A hang-up while the command hangs saves every file at once, before the
@@ -129,23 +137,15 @@ TEST(TerminalSettings, AHungPrintCommandLeavesTheKeysAnswered) {
 // then the command is ended and its listing kept.
 TEST(TerminalSettings, AHangUpDuringAHungPrintCommandSavesFirst) {
     PtyHarness t;
-    use_print_script(t, "sleep 60 & echo $! > child; wait");
-    ASSERT_TRUE(t.start_at_menu()) << t.dump();
-    ASSERT_TRUE(print_the_tape(t));
-    t.send("\033");
-    ASSERT_TRUE(t.wait_for_text("Select Function 1 thru 4 >> ")) << t.dump();
-    t.wait_quiet();
-    t.send_key("kf2");
-    t.type("kept line");
-    ASSERT_TRUE(t.wait_for_text("kept line")) << t.dump();
+    type_while_a_print_command_hangs(t, "kept line");
+    if (HasFatalFailure()) return;
     t.signal(SIGHUP);
     ASSERT_TRUE(wait_for_file(t.data_dir() / "NOTES.NP", 1500));
     EXPECT_FALSE(t.wait_exit(0)) << "the organiser had already ended";
     EXPECT_TRUE(running(t, "child")) << "the command was ended before the saves";
     EXPECT_EQ(t.wait_exit(), 0);
-    for (const char* file : {"NOTES.NP", "CALC.MRT", "ROLODISK.MRT", "PERPETS.MRT"}) EXPECT_TRUE(t.read_file(file)) << file;
-    const auto notes = t.read_file("NOTES.NP");
-    EXPECT_NE(std::string(notes->begin(), notes->end()).find("kept line"), std::string::npos);
+    for (const char* file : {"CALC.MRT", "ROLODISK.MRT", "PERPETS.MRT"}) EXPECT_TRUE(t.read_file(file)) << file;
+    EXPECT_TRUE(notes_hold(t, "kept line"));
     EXPECT_TRUE(ended(t, "child"));
     EXPECT_NE(printer_file(t).find("*** END ***"), std::string::npos);
 }

@@ -49,7 +49,8 @@ TEST(CharacterSet, EachScreenByteTakesTheBestWayTheTerminalHas) {
         {"no line drawing: a corner", "", 0xBB, "+", false},
     };
     for (const Case& c : cases) {
-        const Glyph& g = latin1(c.acsc).glyph(c.cp437);
+        const CharacterSet set = latin1(c.acsc);
+        const Glyph& g = set.glyph(c.cp437);
         EXPECT_EQ(g.bytes, c.bytes) << c.what;
         EXPECT_EQ(g.line_drawing, c.line_drawing) << c.what;
     }

@@ -1,5 +1,7 @@
 #include "console/console.h"
 
+#include <cerrno>
+
 #include "calendar/dates.h"
 #include "calendar/fields.h"
 #include "platform/keys.h"
@@ -44,17 +46,17 @@ void Console::set_print_mode(bool on) {
     if (const std::string problem = deliver_listing(); !problem.empty()) show_printer_problem(problem);
 }
 
-std::string print_failure_notice(std::string_view command, std::string_view why, std::string_view file_problem,
-                                 std::size_t width) {
+std::string print_failure_notice(std::string_view command, const platform::Failure& why,
+                                 const std::optional<platform::Failure>& file_problem, std::size_t width) {
     std::string_view name = command.substr(command.rfind('/') + 1);
-    const bool timed_out = why == "timed out";
+    const bool timed_out = why.error == ETIMEDOUT;
     const std::string what = std::string(name) + (timed_out ? " timed out" : " failed");
-    const std::string detail = timed_out ? std::string() : " (" + std::string(why) + ")";
-    if (!file_problem.empty()) {
-        for (const std::string& form :
-             {what + detail + "; " + std::string(file_problem), what + "; " + std::string(file_problem)})
+    const std::string detail = timed_out ? std::string() : " (" + why.reason + ")";
+    if (file_problem) {
+        const std::string& file = file_problem->reason;
+        for (const std::string& form : {what + detail + "; " + file, what + "; " + file})
             if (form.size() <= width) return form;
-        return (what + "; " + std::string(file_problem)).substr(0, width);
+        return (what + "; " + file).substr(0, width);
     }
     constexpr std::string_view kKept = ": listing kept in PRINTER.TXT";
     for (const std::string& form : {what + detail + std::string(kKept), what + std::string(kKept)})
@@ -76,8 +78,8 @@ std::string Console::deliver_listing() {
         return {};
     }
     m_platform.print(listing);
-    const std::string file_problem = m_platform.flush_printer();
-    return file_problem.empty() ? file_problem : "Listing not printed: " + file_problem;
+    const std::optional<platform::Failure> file_problem = m_platform.flush_printer();
+    return file_problem ? "Listing not printed: " + file_problem->reason : std::string();
 }
 
 void Console::start_printing() {
@@ -85,14 +87,14 @@ void Console::start_printing() {
 }
 
 void Console::take_print_result() {
-    const std::optional<std::string> ended = m_platform.print_command_ended();
+    const std::optional<platform::PrintEnded> ended = m_platform.print_command_ended();
     if (!ended || m_print_queue.empty()) return;
     const std::string listing = std::move(m_print_queue.front());
     m_print_queue.pop_front();
-    if (!ended->empty()) {
+    if (ended->failure) {
         m_platform.print(listing);
-        const std::string file_problem = m_platform.flush_printer();
-        paint_notice(print_failure_notice(m_print_command.front(), *ended, file_problem, eighty() ? 79 : 40));
+        const std::optional<platform::Failure> file_problem = m_platform.flush_printer();
+        paint_notice(print_failure_notice(m_print_command.front(), *ended->failure, file_problem, eighty() ? 79 : 40));
         m_notice_up = true;
     }
     if (!m_print_queue.empty()) start_printing();
@@ -101,8 +103,8 @@ void Console::take_print_result() {
 void Console::finish_printing() {
     if (m_print_queue.empty()) return;
     m_platform.end_print_command(kPrintEndGraceMs);
-    const std::optional<std::string> ended = m_platform.print_command_ended();
-    if (ended && ended->empty()) m_print_queue.pop_front();
+    const std::optional<platform::PrintEnded> ended = m_platform.print_command_ended();
+    if (ended && !ended->failure) m_print_queue.pop_front();
     for (const std::string& listing : m_print_queue) m_platform.print(listing);
     m_print_queue.clear();
     m_platform.flush_printer();
@@ -385,6 +387,12 @@ int Console::read_key_and_clear_prompt_area() {
     return key;
 }
 
+void Console::rub_out() {
+    put_character(8);
+    put_character(' ');
+    put_character(8);
+}
+
 std::string Console::read_field(int size) {
     std::string text;
     for (;;) {
@@ -392,9 +400,7 @@ std::string Console::read_field(int size) {
         if (key == 13) return text;
         if (key == key::kBackspace || key == key::kLeft) {
             if (!text.empty()) {
-                put_character(8);
-                put_character(' ');
-                put_character(8);
+                rub_out();
                 text.pop_back();
             }
         } else if (key == key::kEsc || key::is_function_key(key)) {

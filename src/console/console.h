@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,19 +19,16 @@
 
 namespace kelm::console {
 
-// Ends the program at once: the disk-full stop.
-struct ProgramEnd {};
-
 // Raised by the key wait when the terminal hangs up, a termination is asked
 // for, or Ctrl-C is pressed: the organiser saves everything and ends.
 struct HangupRequested {};
 
 // The legend line's word on a listing the print command did not print (why:
-// "exit status 1", "timed out"): the command's name, what happened and that
-// the listing is kept in PRINTER.TXT, or why it could not be, in at most
-// width characters.
-std::string print_failure_notice(std::string_view command, std::string_view why, std::string_view file_problem,
-                                 std::size_t width);
+// "exit status 1", or the time limit's ETIMEDOUT): the command's name, what
+// happened and that the listing is kept in PRINTER.TXT, or why it could not
+// be (file_problem), in at most width characters.
+std::string print_failure_notice(std::string_view command, const platform::Failure& why,
+                                 const std::optional<platform::Failure>& file_problem, std::size_t width);
 
 class Console {
 public:
@@ -90,6 +88,8 @@ public:
     void print_comma() { print_string(", "); }
     void print_slash() { put_character('/'); }
     void print_two_digits(int n);
+    // The echo of a character taken back: back one column, a blank, back again.
+    void rub_out();
 
     // --- cursor and cells --------------------------------------------------
     void go_to(int col, int row);

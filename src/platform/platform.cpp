@@ -20,8 +20,8 @@ void Platform::begin_print_command(const std::vector<std::string>& words, std::s
     advance_print_command();
 }
 
-std::optional<std::string> Platform::print_command_ended() {
-    std::optional<std::string> ended = std::move(m_print_ended);
+std::optional<PrintEnded> Platform::print_command_ended() {
+    std::optional<PrintEnded> ended = std::move(m_print_ended);
     m_print_ended.reset();
     return ended;
 }
@@ -34,7 +34,7 @@ void Platform::end_print_command(int ms) {
 
 bool Platform::advance_print_command() {
     if (!m_print || !m_print->advance()) return false;
-    m_print_ended = m_print->problem();
+    m_print_ended = PrintEnded{m_print->failure()};
     m_print.reset();
     return true;
 }

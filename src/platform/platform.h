@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/failure.h"
 #include "platform/files.h"
 #include "platform/screen.h"
 
@@ -18,6 +19,11 @@ class RunningCommand;
 
 // The longest a print command may take over a listing before it is ended.
 constexpr int kPrintTimeLimitMs = 30'000;
+
+// How a print command ended: nothing when it printed, else why not.
+struct PrintEnded {
+    std::optional<Failure> failure;
+};
 
 struct DateTime {
     int year = 1985;
@@ -54,18 +60,18 @@ public:
     virtual void pause_ms(int ms) = 0;
 
     // Appends to the printer; flush_printer writes what was printed to
-    // PRINTER.TXT and returns empty, or why it could not.
+    // PRINTER.TXT, or says why it could not.
     virtual void print(std::string_view bytes) = 0;
-    virtual std::string flush_printer() = 0;
+    virtual std::optional<Failure> flush_printer() = 0;
 
     // Gives a listing to the print command (platform/process.h) and returns at
     // once: the command runs while keys are read, for kPrintTimeLimitMs at
     // most. One runs at a time; a second start ends the first.
     virtual void start_print_command(const std::vector<std::string>& words, std::string text);
-    // Once the command has ended, and once only: empty when it printed, else
-    // why not ("exit status 1", "not found", "timed out"). Nothing while it
-    // runs or when none was started.
-    virtual std::optional<std::string> print_command_ended();
+    // Once the command has ended, and once only: how (its failure, in words
+    // that leave the command's name to the caller: "exit status 1", "not
+    // found", "timed out"). Nothing while it runs or when none was started.
+    virtual std::optional<PrintEnded> print_command_ended();
     // Waits up to ms for the print command, then ends it; how it ended is
     // then for print_command_ended to tell.
     virtual void end_print_command(int ms);
@@ -80,7 +86,7 @@ protected:
     // The print command while it runs, for a platform's key wait to wait on
     // and advance; a platform without one runs it to its end at the start.
     std::unique_ptr<RunningCommand> m_print;
-    std::optional<std::string> m_print_ended;
+    std::optional<PrintEnded> m_print_ended;
     // Starts the print command without waiting for it.
     void begin_print_command(const std::vector<std::string>& words, std::string text);
     // Advances the print command after a wait; true when it has just ended.

@@ -8,9 +8,13 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/exit_status.h"
+#include "platform/failure.h"
 
 namespace kelm::platform {
 
@@ -37,15 +41,16 @@ public:
     // time; true once it is over.
     bool advance();
     bool over() const { return m_over; }
-    // Once over: empty when it ended with status 0, else why not ("not found",
-    // "exit status 1", "ended by signal 9", "timed out").
-    const std::string& problem() const { return m_problem; }
+    // Once over: nothing when it ended with status 0, else why not, in words
+    // that leave the naming of the command to the caller ("not found", "exit
+    // status 1", "ended by signal 9"; "timed out", with the error ETIMEDOUT).
+    const std::optional<Failure>& failure() const { return m_failure; }
     // Waits up to ms for the command to end, then ends it.
     void finish(int ms);
 
 private:
     using Clock = std::chrono::steady_clock;
-    void end_group(std::string why);
+    void end_group(Failure why);
     void take_status(int status);
     void close_input();
 
@@ -56,24 +61,24 @@ private:
     std::size_t m_fed = 0;
     Clock::time_point m_deadline;
     bool m_over = false;
-    std::string m_problem;
+    std::optional<Failure> m_failure;
 };
 
 // What a command collected from wrote, and how it ended.
 struct Collected {
-    int spawn_error = 0;  // why it could not be started; 0 when it ran
-    int status = 0;       // its exit status; 70 when it did not exit
-    std::string out;      // what it wrote to its standard output
+    int status = 0;   // its exit status; exit_status::kInternal when it did not exit
+    std::string out;  // what it wrote to its standard output
 };
 
 // Runs the command with the input on its standard input and collects its
 // standard output; its standard error and its session are ours, so that it
-// can tell the user why it failed and stops with us.
-Collected run_collecting(const std::vector<std::string>& words, std::string_view input);
+// can tell the user why it failed and stops with us. A failure when it could
+// not be started ("PROGRAM: No such file or directory").
+Expected<Collected> run_collecting(const std::vector<std::string>& words, std::string_view input);
 
 // Starts the command with no input and its output discarded, and does not wait
-// for it: it runs as a grandchild, so it is never left as a zombie. False when
-// it could not be started.
-bool start_detached(const std::vector<std::string>& words);
+// for it: it runs as a grandchild, so it is never left as a zombie. A failure
+// when it could not be started.
+std::optional<Failure> start_detached(const std::vector<std::string>& words);
 
 }  // namespace kelm::platform

@@ -35,12 +35,14 @@ long wait_out(RunningCommand& c) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
 }
 
+std::string said(const std::optional<Failure>& failure) { return failure ? failure->reason : "done"; }
+
 TEST(Process, TheInputReachesTheCommandAndShellSyntaxIsOnlyText) {
     test::TempFolder folder;
     const fs::path out = folder.path() / kShellSyntax;
     RunningCommand tee({"tee", out.string()}, "listing\f", 5000);
     wait_out(tee);
-    EXPECT_EQ(tee.problem(), "");
+    EXPECT_EQ(said(tee.failure()), "done");
     const std::vector<std::uint8_t> got = folder.read_file(kShellSyntax);
     EXPECT_EQ(std::string(got.begin(), got.end()), "listing\f");
     EXPECT_FALSE(fs::exists(fs::current_path() / "x"));
@@ -54,11 +56,11 @@ TEST(Process, FailuresSayWhy) {
              Case{{"kelm-no-such-command"}, "not found"},
              Case{{"sh", "-c", "kill -9 $$"}, "ended by signal 9"},
              // A command that reads nothing still ends the run; the writer sees no SIGPIPE.
-             Case{{"true"}, ""},
+             Case{{"true"}, "done"},
          }) {
         RunningCommand command(c.words, std::string(1 << 20, 'x'), 5000);
         wait_out(command);
-        EXPECT_EQ(command.problem(), c.answer) << c.words[0];
+        EXPECT_EQ(said(command.failure()), c.answer) << c.words[0];
     }
 }
 
@@ -72,7 +74,7 @@ TEST(Process, ALargeInputIsFedWithoutWaitingOnTheReader) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
     EXPECT_FALSE(slow.advance());
     wait_out(slow);
-    EXPECT_EQ(slow.problem(), "");
+    EXPECT_EQ(said(slow.failure()), "done");
     const std::vector<std::uint8_t> got = folder.read_file("count");
     EXPECT_EQ(std::stol(std::string(got.begin(), got.end())), 3 << 20);
 }
@@ -84,7 +86,8 @@ TEST(Process, ACommandThatHangsIsEndedWithItsGroup) {
     const fs::path child = folder.path() / "child";
     RunningCommand hung({"sh", "-c", "sleep 60 & echo $! > \"$0\"; sleep 60", child.string()}, "listing", 400);
     const long took = wait_out(hung);
-    EXPECT_EQ(hung.problem(), "timed out");
+    ASSERT_TRUE(hung.failure());
+    EXPECT_EQ(*hung.failure(), (Failure{ETIMEDOUT, "timed out"}));
     EXPECT_GE(took, 350);
     EXPECT_LT(took, 5000);
     const std::vector<std::uint8_t> got = folder.read_file("child");
@@ -109,7 +112,7 @@ TEST(Process, ACommandThatHangsIsEndedWithItsGroup) {
     const auto start = std::chrono::steady_clock::now();
     waited.finish(200);
     EXPECT_TRUE(waited.over());
-    EXPECT_NE(waited.problem(), "");
+    EXPECT_TRUE(waited.failure());
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
 }
 
@@ -118,27 +121,32 @@ TEST(Process, ACommandThatHangsIsEndedWithItsGroup) {
 TEST(Process, ACollectedCommandGetsItsInputAndGivesItsOutput) {
     std::string big(3 << 20, 'x');
     for (std::size_t i = 0; i < big.size(); i += 997) big[i] = static_cast<char>('a' + i % 26);
-    const Collected echoed = run_collecting({"cat"}, big);
-    EXPECT_EQ(echoed.spawn_error, 0);
-    EXPECT_EQ(echoed.status, 0);
-    EXPECT_TRUE(echoed.out == big) << echoed.out.size() << " bytes of " << big.size();
+    const Expected<Collected> echoed = run_collecting({"cat"}, big);
+    ASSERT_TRUE(echoed) << echoed.failure().reason;
+    EXPECT_EQ(echoed->status, 0);
+    EXPECT_TRUE(echoed->out == big) << echoed->out.size() << " bytes of " << big.size();
 
-    const Collected early = run_collecting({"sh", "-c", "head -c 5; exit 3"}, big);
-    EXPECT_EQ(early.out, big.substr(0, 5));
-    EXPECT_EQ(early.status, 3);
-    EXPECT_EQ(run_collecting({"kelm-no-such-command"}, "").spawn_error, ENOENT);
+    const Expected<Collected> early = run_collecting({"sh", "-c", "head -c 5; exit 3"}, big);
+    ASSERT_TRUE(early) << early.failure().reason;
+    EXPECT_EQ(early->out, big.substr(0, 5));
+    EXPECT_EQ(early->status, 3);
+    const Expected<Collected> missing = run_collecting({"kelm-no-such-command"}, "");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.failure().error, ENOENT);
+    EXPECT_EQ(missing.failure().reason, "kelm-no-such-command: No such file or directory");
 }
 
 TEST(Process, ADetachedCommandRunsWithItsWordsAndLeavesNoZombie) {
     test::TempFolder folder;
     const fs::path made = folder.path() / kShellSyntax;
-    ASSERT_TRUE(start_detached({"touch", made.string()}));
+    ASSERT_EQ(said(start_detached({"touch", made.string()})), "done");
     for (int i = 0; i < 200 && !fs::exists(made); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_TRUE(fs::exists(made));
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
     int status = 0;
     EXPECT_EQ(::waitpid(-1, &status, WNOHANG), -1) << "a child of ours is left to reap";
-    EXPECT_TRUE(start_detached({"kelm-no-such-command"})) << "the start itself succeeds; the failure stays quiet";
+    EXPECT_EQ(said(start_detached({"kelm-no-such-command"})), "done")
+        << "the start itself succeeds; the failure stays quiet";
 }
 
 TEST(Printer, ListingsBecomeUtf8WithLineFeeds) {

@@ -39,7 +39,7 @@ TEST(PrintSetting, ACommandGetsEachListingInUtf8WithLineFeeds) {
 TEST(PrintSetting, AFailedCommandIsShownAndTheListingKeptInPrinterTxt) {
     Harness s;
     open_day_list_with_an_accent(s, "print = \"lp\"\n");
-    s.platform().set_print_command_answer("exit status 1");
+    s.platform().set_print_command_answer(platform::Failure{0, "exit status 1"});
     s.press({key::kF8, 'y'});
     EXPECT_EQ(trimmed(s.row(24)), "lp failed (exit status 1): listing kept in PRINTER.TXT") << s.dump();
     const std::vector<std::uint8_t> kept = s.read_file("PRINTER.TXT");

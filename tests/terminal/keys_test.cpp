@@ -245,10 +245,9 @@ TEST(KeyDecodingVt52, FZeroIsTenWhereThereIsNoTen) {
     const std::string f0 = terminfo_string("vt52", "kf0");
     ASSERT_FALSE(f0.empty());
     ::setenv("TERM", "vt52", 1);
-    platform::TerminalCaps caps;
-    std::string error;
-    ASSERT_TRUE(platform::load_terminal_caps(caps, error)) << error;
-    const platform::KeyDecoder decoder(caps.keys);
+    const platform::Expected<platform::TerminalCaps> caps = platform::load_terminal_caps();
+    ASSERT_TRUE(caps) << caps.failure().reason;
+    const platform::KeyDecoder decoder(caps->keys);
     EXPECT_EQ(decoder.next(f0, true).key, key::kF10);
 }
 

@@ -147,9 +147,9 @@ void replay_at_random(const TerminalCaps& caps, const CharacterSet& charset, Emu
 
 TEST_P(PainterReplay, EveryRefreshShowsTheModelExactly) {
     ::setenv("TERM", GetParam(), 1);
-    TerminalCaps caps;
-    std::string error;
-    ASSERT_TRUE(load_terminal_caps(caps, error)) << error;
+    const Expected<TerminalCaps> loaded = load_terminal_caps();
+    ASSERT_TRUE(loaded) << loaded.failure().reason;
+    const TerminalCaps& caps = *loaded;
     Emulator vt;
     replay_at_random(caps, utf8_character_set(), vt, cp437_to_unicode);
 }
@@ -159,9 +159,9 @@ TEST_P(PainterReplay, EveryRefreshShowsTheModelExactly) {
 // once for each). The set selected is tracked through resets and moves.
 TEST_P(PainterReplay, EveryRefreshShowsTheGlyphsInLatin1) {
     ::setenv("TERM", GetParam(), 1);
-    TerminalCaps caps;
-    std::string error;
-    ASSERT_TRUE(load_terminal_caps(caps, error)) << error;
+    const Expected<TerminalCaps> loaded = load_terminal_caps();
+    ASSERT_TRUE(loaded) << loaded.failure().reason;
+    const TerminalCaps& caps = *loaded;
     const CharacterSet charset = latin1(caps);
     std::array<char32_t, 256> expected{};
     for (int b = 0; b < 256; ++b) {
@@ -182,9 +182,9 @@ TEST_P(PainterReplay, EveryRefreshShowsTheGlyphsInLatin1) {
 // expanding one, and skipping changes no byte of any refresh.
 TEST_P(PainterReplay, AddressesAreWeighedOnlyWhereTheyCouldWin) {
     ::setenv("TERM", GetParam(), 1);
-    TerminalCaps caps;
-    std::string error;
-    ASSERT_TRUE(load_terminal_caps(caps, error)) << error;
+    const Expected<TerminalCaps> loaded = load_terminal_caps();
+    ASSERT_TRUE(loaded) << loaded.failure().reason;
+    const TerminalCaps& caps = *loaded;
     for (int row = 0; row < TextScreen::kRows; ++row)
         for (int col = 0; col < TextScreen::kMaxColumns; ++col)
             ASSERT_GE(caps.draw.cup(row, col).size(), caps.draw.cup_shortest) << row << "," << col;

@@ -37,7 +37,7 @@ public:
     DateTime now() override;
     void pause_ms(int ms) override;
     void print(std::string_view bytes) override { m_printer += bytes; }
-    std::string flush_printer() override;
+    std::optional<Failure> flush_printer() override;
     // The print command runs while keys are read: the key wait feeds it and
     // sees it end.
     void start_print_command(const std::vector<std::string>& words, std::string text) override {

@@ -2,10 +2,11 @@
 # Builds everything and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# The tests read the exports back with independent Python readers, check
-# the sources' format with clang-format, and run the sync against vdirsyncer
-# and a Radicale server on the loopback address.
-scripts/deps.sh python3 python3-icalendar python3-vobject clang-format vdirsyncer radicale
+# The tests read the exports back with independent Python readers, make an
+# ISO-8859-1 locale of their own from the locale sources (locales), check the
+# sources' format with clang-format, and run the sync against vdirsyncer and a
+# Radicale server on the loopback address.
+scripts/deps.sh python3 python3-icalendar python3-vobject locales clang-format vdirsyncer radicale
 scripts/build.sh
 build="${BUILD_DIR:-build}"
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)"

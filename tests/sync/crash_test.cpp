@@ -90,9 +90,15 @@ std::vector<Content> reference(const SyncFolders& prepared) {
 }
 
 // Every system call of a run fails in turn (ENOSPC and EIO by turns); the
-// calls are dealt to four test cases, which run side by side.
+// calls are dealt to four test cases, which run side by side. Under
+// ThreadSanitizer, whose runs are some ten times slower, every third call.
 class SyncCrashAt : public ::testing::TestWithParam<int> {};
 constexpr int kShards = 4;
+#if defined(__SANITIZE_THREAD__)
+constexpr int kStride = 3 * kShards;
+#else
+constexpr int kStride = kShards;
+#endif
 
 TEST_P(SyncCrashAt, EveryFailedSystemCallOfARunConvergesOnTheNext) {
     SyncFolders prepared;
@@ -101,7 +107,7 @@ TEST_P(SyncCrashAt, EveryFailedSystemCallOfARunConvergesOnTheNext) {
     ASSERT_EQ(expected.size(), 12u + 1 + 1 + 3) << "12 items less one deleted on each side, one added on each, a "
                                                    "conflict kept twice, the weekly item and the cards";
     int fired = 0;
-    for (int n = 1 + GetParam();; n += kShards) {
+    for (int n = 1 + GetParam();; n += kStride) {
         SyncFolders f;
         f.copy_from(prepared);
         FaultyCalls calls;
@@ -127,7 +133,7 @@ TEST_P(SyncCrashAt, EveryFailedSystemCallOfARunConvergesOnTheNext) {
         if (!hit) break;
         ++fired;
     }
-    EXPECT_GT(fired, 50 / kShards);
+    EXPECT_GT(fired, 50 / kStride);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, SyncCrashAt, ::testing::Range(0, kShards));

@@ -146,6 +146,8 @@ std::string failure_reason(int error) {
     }
 }
 
+std::string save_failure_reason(int error) { return error == EIO ? "write error" : failure_reason(error); }
+
 // --- the folder -------------------------------------------------------------------------------
 
 // Where a file is written: a folder (the data folder, or a link target's) and a name in it.

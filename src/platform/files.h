@@ -104,4 +104,8 @@ std::string file_name_of(std::string_view field);
 // permission", "folder gone", otherwise the system's text.
 std::string failure_reason(int error);
 
+// The same for a failed save, where every step writes: an input/output
+// error of the write, the sync, the close or the rename is a "write error".
+std::string save_failure_reason(int error);
+
 }  // namespace kelm::platform

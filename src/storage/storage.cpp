@@ -8,10 +8,10 @@
 namespace kelm::storage {
 
 SaveFailed::SaveFailed(const std::string& file, int error)
-    : std::runtime_error("cannot write " + file + " (" + platform::failure_reason(error) + ")"),
+    : std::runtime_error("cannot write " + file + " (" + platform::save_failure_reason(error) + ")"),
       m_file(file),
       m_error(error),
-      m_reason(platform::failure_reason(error)) {}
+      m_reason(platform::save_failure_reason(error)) {}
 
 bool Storage::load_file(std::string_view name_field, std::span<std::uint8_t> buffer) {
     const std::string name = platform::file_name_of(name_field);

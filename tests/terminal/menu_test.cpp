@@ -2,6 +2,8 @@
 // the module windows, box characters, colours, and a clean terminal at the end.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "terminal/pty_harness.h"
 
 namespace kelm::test {
@@ -30,6 +32,48 @@ TEST(TerminalStart, StartsAsksTheDateAndShowsTheMenu) {
     EXPECT_NE(t.dump().find("1985"), std::string::npos) << t.dump();
     t.send("\033");
     EXPECT_EQ(t.wait_exit(), 0);
+}
+
+// Every cell of the screen, its character and its background, for comparing two screens.
+std::string screen_image(const PtyHarness& t) {
+    std::string image;
+    for (int row = 0; row < 25; ++row) {
+        image += t.row(row) + "|";
+        for (int col = 0; col < 80; ++col) image += static_cast<char>('0' + t.cell(col, row).bg + 2);
+        image += "\n";
+    }
+    return image;
+}
+
+// A notice of a cut file before the first prompt: RETURN takes it away and the
+// start-up screen stands whole again, as in a start without it, with one
+// "Press RETURN."; nothing of the notice follows the date prompt up.
+TEST(TerminalStart, AStartUpNoticeIsGoneOnceAnswered) {
+    PtyHarness plain;
+    ASSERT_TRUE(plain.start() && plain.wait_for_text("Press RETURN.") && plain.wait_quiet()) << plain.dump();
+    const std::string start_up_screen = screen_image(plain);
+
+    PtyHarness t;
+    t.write_file("PERPETS.MRT", std::string(2185, '\0'));
+    ASSERT_TRUE(t.start());
+    ASSERT_TRUE(t.wait_for_text("PERPETS.MRT was cut:")) << t.dump();
+    t.wait_quiet();
+    EXPECT_EQ(t.text(0, 24, 13), "Press RETURN.") << t.dump();
+    t.send("\r");
+    ASSERT_TRUE(t.wait_quiet());
+    EXPECT_EQ(screen_image(t), start_up_screen) << t.dump();
+    t.send("\r");
+    ASSERT_TRUE(t.wait_for_text("Enter Today's Date MM/DD/YY >> ")) << t.dump();
+    t.type("3/15/85\r");
+    ASSERT_TRUE(t.wait_for_text("Press I for introduction, or RETURN.")) << t.dump();
+    t.wait_quiet();
+    EXPECT_EQ(t.dump().find("was cut"), std::string::npos) << t.dump();
+    EXPECT_EQ(t.dump().find("RETURN.Press"), std::string::npos) << t.dump();
+    t.send("\r");
+    EXPECT_TRUE(t.wait_for_text("Select Function 1 thru 4 >> ")) << t.dump();
+    t.send("\033");
+    EXPECT_EQ(t.wait_exit(), 0);
+    EXPECT_EQ(t.read_file("PERPETS.MRT~")->size(), 2185u) << "the whole file is kept aside";
 }
 
 TEST(TerminalStart, FrameIsDrawnWithUnicodeBoxCharacters) {

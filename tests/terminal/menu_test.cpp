@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "support/records.h"
 #include "terminal/pty_harness.h"
 
 namespace kelm::test {
@@ -74,6 +76,28 @@ TEST(TerminalStart, AStartUpNoticeIsGoneOnceAnswered) {
     t.send("\033");
     EXPECT_EQ(t.wait_exit(), 0);
     EXPECT_EQ(t.read_file("PERPETS.MRT~")->size(), 2185u) << "the whole file is kept aside";
+}
+
+// Today holds 60 items, ten more than its list: one message with the count at
+// start-up, and one key reaches the function menu.
+TEST(TerminalStart, ADayTooFullForItsListIsToldOfOnce) {
+    PtyHarness t;
+    const std::vector<std::uint8_t> month =
+        file_image(std::vector<Record>(60, item(calendar::pack_date(1985, 3, 15), 900, "same")));
+    t.write_file("MAR85.MON", std::string(month.begin(), month.end()));
+    ASSERT_TRUE(t.start() && t.wait_for_text("Press RETURN.")) << t.dump();
+    t.send("\r");
+    ASSERT_TRUE(t.answer("MM/DD/YY >> ", "3/15/85\r")) << t.dump();
+    ASSERT_TRUE(t.answer("Press I for introduction, or RETURN.", "\r")) << t.dump();
+    ASSERT_TRUE(t.wait_for_text("10 items are not shown.")) << t.dump();
+    EXPECT_EQ(t.text(0, 18, 21), "Too many daily appts.") << t.dump();
+    t.send("\r");
+    ASSERT_TRUE(t.wait_for_text("Select Function 1 thru 4 >> ")) << t.dump();
+    t.wait_quiet();
+    EXPECT_EQ(t.dump().find("Too many daily appts."), std::string::npos) << t.dump();
+    t.send("\033");
+    EXPECT_EQ(t.wait_exit(), 0);
+    EXPECT_EQ(t.read_file("MAR85.MON")->size(), month.size()) << "every item is kept";
 }
 
 TEST(TerminalStart, FrameIsDrawnWithUnicodeBoxCharacters) {

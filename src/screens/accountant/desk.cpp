@@ -6,7 +6,8 @@ namespace kelm::accountant::screens {
 
 namespace {
 
-// A message of two lines (or three) in the prompt area and a key to go on.
+// A message of two lines (or three) in the prompt area and a key to go on,
+// which takes it away.
 void show_message(console::Console& con, std::string_view first, std::string_view second, std::string_view third = {}) {
     con.clear_prompt_area();
     con.print_string(first);
@@ -16,7 +17,7 @@ void show_message(console::Console& con, std::string_view first, std::string_vie
         con.new_line();
         con.print_string(third);
     }
-    con.read_key();
+    con.read_key_and_clear_prompt_area();
 }
 
 }  // namespace
@@ -67,7 +68,12 @@ void BookDesk::return_the_day() {
     choose_next_alarm();
 }
 
-void BookDesk::day_table_full() { show_message(con, "Too many daily appts.", "Please delete unnecessary appts."); }
+// The count of the items not shown goes on a third line.
+void BookDesk::day_table_full(int left_out) {
+    const std::string count =
+        std::to_string(left_out) + (left_out == 1 ? " item is not shown." : " items are not shown.");
+    show_message(con, "Too many daily appts.", "Please delete unnecessary appts.", count);
+}
 
 // The count of what did not fit goes on a third line.
 void BookDesk::month_full_of_instances(int left_out) {

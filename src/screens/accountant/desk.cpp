@@ -47,14 +47,15 @@ void BookDesk::load_viewed_month() {
 
 void BookDesk::take_out_the_day() { month.take_out_day(viewed_day(), today(), *this); }
 
-// Today's items are in the day table while it holds today, and in the loaded
-// month while no other day is out of it (that day's list may hold today's
-// carried-over obligations).
+// Today's items are in the day table while it holds today; while no day is
+// out, the alarm takes them from today's month, as last loaded, with the
+// perpetual items as they are now, whatever month is loaded. While another
+// day of today's month is out, its list may hold today's carried-over
+// obligations, and the alarm keeps what it knew.
 void BookDesk::teach_alarm_today() {
-    if (month.loaded_key() != month_key_of(today())) return;
     if (!month.day_is_out())
-        book.alarm.learn_today(month.records().records(), today());
-    else if (viewed_day() == today())
+        book.alarm.follow_month(month, perpetuals, today());
+    else if (month.loaded_key() == month_key_of(today()) && viewed_day() == today())
         book.alarm.learn_today(month.day().records(), today());
 }
 

@@ -68,9 +68,8 @@ void tell(console::Console& con, const std::vector<std::string>& lines) {
     covered.put_back();
 }
 
-void tell_folder_unusable(console::Console& con, int error) {
-    tell(con, {"Files cannot be saved in this folder", "(" + platform::save_failure_reason(error) + ").",
-               "Nothing was changed."});
+void tell_folder_unusable(console::Console& con, const platform::Failure& failure) {
+    tell(con, {"Files cannot be saved in this folder", "(" + failure.reason + ").", "Nothing was changed."});
 }
 
 void tell_unreadable(console::Console& con, const storage::LoadFailed& failed, bool started) {
@@ -104,7 +103,7 @@ std::vector<std::string> failure_lines(const std::vector<storage::SaveFailed>& f
 
 bool ask_to_retry(console::Console& con, const std::vector<storage::SaveFailed>& failed) {
     const bool disk_full = std::any_of(failed.begin(), failed.end(), [](const storage::SaveFailed& f) {
-        return f.reason() == platform::save_failure_reason(ENOSPC);
+        return f.reason() == platform::failure_reason(ENOSPC);
     });
     const std::vector<std::string> lines = failure_lines(failed, kNoticeWidth, kMostListLines);
     const int heading = kQuestionLine - 1 - std::max(kPromptAreaLines, static_cast<int>(lines.size()));
@@ -136,12 +135,14 @@ std::vector<std::string> wrap_words(const std::string& text, std::size_t width) 
     std::size_t pos = 0;
     while (pos < text.size()) {
         const std::size_t end = std::min(text.find(' ', pos), text.size());
-        const std::string word = text.substr(pos, end - pos);
+        std::string word = text.substr(pos, end - pos);
         pos = end + 1;
         if (!line.empty() && line.size() + 1 + word.size() > width) {
             lines.push_back(line);
             line.clear();
         }
+        // A word longer than a line (a long file name) is split across lines.
+        for (; word.size() > width && width > 0; word.erase(0, width)) lines.push_back(word.substr(0, width));
         line += (line.empty() ? "" : " ") + word;
     }
     if (!line.empty()) lines.push_back(line);

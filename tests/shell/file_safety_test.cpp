@@ -182,9 +182,10 @@ TEST(FileSafety, AnUnreadableMonthLaterOnSavesTheRestAndEnds) {
 // The list of files not saved: every file with its reason while the lines
 // allow, else as many as fit and the rest by count and name; no line too long.
 TEST(FailureList, NamesEveryFileInTheLinesItHas) {
-    const std::vector<storage::SaveFailed> five = {{"PERPETS.MRT", ENOSPC}, {"MAR85.MON", ENOSPC},
-                                                   {"NOTES.NP", EACCES},    {"ROLODISK.MRT", EIO},
-                                                   {"CALC.MRT", ENOSPC}};
+    const auto failed = [](const char* file, int error) { return storage::SaveFailed(file, platform::save_failure(error)); };
+    const std::vector<storage::SaveFailed> five = {failed("PERPETS.MRT", ENOSPC), failed("MAR85.MON", ENOSPC),
+                                                   failed("NOTES.NP", EACCES), failed("ROLODISK.MRT", EIO),
+                                                   failed("CALC.MRT", ENOSPC)};
     struct Case {
         const char* what;
         std::vector<storage::SaveFailed> failed;
@@ -192,7 +193,7 @@ TEST(FailureList, NamesEveryFileInTheLinesItHas) {
         std::vector<std::string> lines;
     };
     const Case cases[] = {
-        {"one file", {{"NOTES.NP", EACCES}}, 3, {"Not saved: NOTES.NP (no permission)"}},
+        {"one file", {failed("NOTES.NP", EACCES)}, 3, {"Not saved: NOTES.NP (no permission)"}},
         {"five files with room",
          five,
          12,

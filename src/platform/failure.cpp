@@ -23,4 +23,6 @@ std::string failure_reason(int error) {
 
 Failure system_failure(int error) { return {error, failure_reason(error)}; }
 
+Failure save_failure(int error) { return {error, error == EIO ? "write error" : failure_reason(error)}; }
+
 }  // namespace kelm::platform

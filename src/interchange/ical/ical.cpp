@@ -324,7 +324,7 @@ int export_ics_vdir(const platform::Files& files, const std::filesystem::path& d
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (!std::filesystem::is_directory(dir, ec))
-        throw storage::SaveFailed(dir.string(), platform::system_failure(ec ? ec.value() : ENOTDIR));
+        throw storage::SaveFailed(dir.string(), platform::save_failure(ec ? ec.value() : ENOTDIR));
     platform::Files out(dir, {});
     std::set<std::string> names;
     for (const Item& item : BookExport(files).items()) {

@@ -82,7 +82,7 @@ public:
     // The day's items go back into the month, then the alarm chooses again.
     void return_the_day();
 
-    void day_table_full() override;
+    void day_table_full(int left_out) override;
     void month_full_of_instances(int left_out) override;
     // The message of an add or change refused because the month is full.
     void show_full_month();

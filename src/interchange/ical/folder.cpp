@@ -106,15 +106,30 @@ void write_all_or_none(platform::Files& files, const std::vector<FileImage>& ima
     for (std::size_t i = 0; i < images.size(); ++i) {
         const int error = files.write(before[i].name, images[i].bytes);
         if (error == 0) continue;
+        std::vector<std::string> not_restored;
         for (std::size_t k = i; k-- > 0;) {
+            std::error_code ec;
             if (before[k].bytes) {
                 files.write(before[k].name, *before[k].bytes);
             } else if (const auto found = files.find_in_data(before[k].name)) {
-                std::error_code ec;
                 std::filesystem::remove(files.data_dir() / *found, ec);
             }
+            // What the file holds now, read back: the proof that it was put back.
+            bool restored = false;
+            try {
+                restored = whole_file(files, before[k].name) == before[k].bytes;
+            } catch (const ImportFailed&) {
+            }
+            if (!restored) not_restored.push_back(before[k].name);
         }
-        throw storage::SaveFailed(before[i].name, error);
+        std::string message = before[i].name + ": " + platform::failure_reason(error) + "; nothing was imported";
+        if (not_restored.empty()) throw ImportFailed(message + ", every file is as it was");
+        std::string names;
+        for (const std::string& n : not_restored) names += (names.empty() ? "" : ", ") + n;
+        throw ImportFailed(
+            before[i].name + ": " + platform::failure_reason(error) + "; the import was undone, but " + names +
+            (not_restored.size() == 1 ? " could not be put back and holds" : " could not be put back and hold") +
+            " the import");
     }
 }
 

@@ -147,6 +147,58 @@ TEST_F(RichBook, RoundTripThroughAnEmptyFolderKeepsEveryRecord) {
     for (const auto& [name, bytes] : before) EXPECT_EQ(record_images(after.at(name)), record_images(bytes)) << name;
 }
 
+// Every data file of a folder, record for record (in any order), and the card file byte for byte.
+void expect_same_records(const Folder& before, const Folder& after, const std::string& how) {
+    const auto a = before.snapshot(), b = after.snapshot();
+    std::vector<std::string> names_a, names_b;
+    for (const auto& [name, bytes] : a) names_a.push_back(name);
+    for (const auto& [name, bytes] : b) names_b.push_back(name);
+    ASSERT_EQ(names_b, names_a) << how;
+    for (const auto& [name, bytes] : a) {
+        if (name == "ROLODISK.MRT")
+            EXPECT_EQ(b.at(name), bytes) << how;
+        else
+            EXPECT_EQ(record_images(b.at(name)), record_images(bytes)) << how << ": " << name;
+    }
+}
+
+TEST(FullFolder, RoundTripThroughOneFileAndThroughAVdirKeepsEveryRecord) {
+    Folder source;
+    make_full_folder(source.storage);
+    // One file.
+    Folder target;
+    const auto report = import_ics(target.files, export_ics(source.files), false);
+    EXPECT_EQ(report.skipped, 0) << (report.notes.empty() ? "" : report.notes.front());
+    EXPECT_EQ(report.no_room, 0);
+    target.dir.write_file("ROLODISK.MRT", source.dir.read_file("ROLODISK.MRT"));
+    expect_same_records(source, target, "one file");
+
+    // A vdir, each item a file, read back as one run.
+    Folder out;
+    interchange::export_ics_vdir(source.files, out.dir.path() / "calendar");
+    Folder again;
+    interchange::ImportRun run;
+    for (const auto& entry : std::filesystem::directory_iterator(out.dir.path() / "calendar")) {
+        const auto bytes = out.dir.read_file("calendar/" + entry.path().filename().string());
+        run.add({entry.path().filename().string(), std::string(bytes.begin(), bytes.end())});
+    }
+    run.apply(again.files);
+    EXPECT_EQ(run.total().skipped, 0);
+    run.write(again.files);
+    again.dir.write_file("ROLODISK.MRT", source.dir.read_file("ROLODISK.MRT"));
+    expect_same_records(source, again, "vdir");
+
+    // Markers never show as items of their own in other programs.
+    const std::string text = export_ics(source.files);
+    for (const char* kind : {"EXDATE", "RECURRENCE-ID", "X-KELM-OCCURRENCE:REPLACED", "X-KELM-HIDDEN:",
+                             "X-KELM-TIME:2400", "DTSTART:19880410T235900"})
+        EXPECT_NE(text.find(kind), std::string::npos) << kind;
+    IcalPtr root(icalparser_parse_string(text.c_str()));
+    for (icalcomponent* c = icalcomponent_get_first_component(root.get(), ICAL_ANY_COMPONENT); c;
+         c = icalcomponent_get_next_component(root.get(), ICAL_ANY_COMPONENT))
+        EXPECT_NE(icalcomponent_get_status(c), ICAL_STATUS_CANCELLED) << icalcomponent_as_ical_string(c);
+}
+
 TEST_F(RichBook, ImportingTwiceAddsNothing) {
     Folder target;
     import_ics(target.files, text, false);

@@ -101,7 +101,11 @@ void write_all_or_none(platform::Files& files, const std::vector<FileImage>& ima
     std::vector<Before> before;
     for (const FileImage& image : images) {
         const std::string name = platform::file_name_of(image.field);
-        before.push_back({name, whole_file(files, name)});
+        try {
+            before.push_back({name, whole_file(files, name)});
+        } catch (const ImportFailed& e) {
+            throw ImportFailed(std::string(e.what()) + "; nothing was imported, every file is as it was");
+        }
     }
     for (std::size_t i = 0; i < images.size(); ++i) {
         const int error = files.write(before[i].name, images[i].bytes);

@@ -523,7 +523,10 @@ private:
         m_start = wall(date, icalproperty_get_value(date) ? icalvalue_get_datetime(icalproperty_get_value(date))
                                                           : icaltime_null_time());
         const auto first = local(m_start);
-        if (!first) return skip("its date is malformed or outside 1983..2099");
+        icalproperty* rule = icalcomponent_get_first_property(c, ICAL_RRULE_PROPERTY);
+        // A birthday first kept in 1970 still repeats: its dates from 1983 on are kept.
+        const bool before_the_book = !first && m_start.time.year > 0 && m_start.time.year < calendar::kFirstYear;
+        if (!first && !(before_the_book && rule)) return skip("its date is malformed or outside 1983..2099");
         m_fields = fields_of(c);
         if (const auto own = kelm_time(c)) m_own_time = own;
         m_days = days_covered(c, m_start.time);
@@ -531,7 +534,6 @@ private:
         count_text(m_fields);
         for (const Record& marker : hidden_markers(c)) m_item.markers.push_back(marker);
 
-        icalproperty* rule = icalcomponent_get_first_property(c, ICAL_RRULE_PROPERTY);
         if (rule && icalcomponent_get_next_property(c, ICAL_RRULE_PROPERTY)) return skip("it has more than one rule");
         if (has_property(c, ICAL_EXRULE_PROPERTY)) return skip("it has an exception rule (EXRULE)");
         if (!rule) return map_dated(*first);
@@ -543,7 +545,7 @@ private:
         if (r.count != 0 || !icaltime_is_null_time(r.until)) return map_bounded(r);
         if (r.interval != 1 && !(r.freq == ICAL_MONTHLY_RECURRENCE && r.interval == 3))
             return skip("its rule " + rule_text(r) + " repeats without end at an interval the book has no kind for");
-        map_perpetual(r, *first);
+        map_perpetual(r, first);
     }
 
     // An item without a rule: its date, its extra dates and its days.
@@ -620,6 +622,7 @@ private:
         for (icaltimetype t = icalrecur_iterator_next(it); !icaltime_is_null_time(t); t = icalrecur_iterator_next(it)) {
             if (t.year > calendar::kLastYear + 1) break;
             if (++count > kMostOccurrences) break;
+            if (t.year < calendar::kFirstYear) continue;
             if (std::any_of(excluded.begin(), excluded.end(),
                             [&](const icaltimetype& x) { return same_instance(x, t); }))
                 continue;
@@ -649,12 +652,14 @@ private:
     // An unbounded rule of the organiser's kinds: perpetual items, with the
     // EXDATEs and cancelled overrides as withdrawn markers, the changed ones
     // as their own items with replaced markers.
-    void map_perpetual(const icalrecurrencetype& rule, const Local& first) {
+    void map_perpetual(const icalrecurrencetype& rule, const std::optional<Local>& first) {
         if (m_days > 1) return skip("it lasts several days and repeats without end");
         icaltimetype wall_start = m_start.time;
         icalrecur_iterator* it = icalrecur_iterator_new(rule, wall_start);
         if (!it) return skip("its rule " + rule_text(rule) + " cannot be followed");
         icaltimetype t0 = icalrecur_iterator_next(it);
+        for (int n = 0; !icaltime_is_null_time(t0) && t0.year < calendar::kFirstYear && n < 100000; ++n)
+            t0 = icalrecur_iterator_next(it);
         // The first occurrence, and a sample of those after it to see the local time stays.
         std::vector<icaltimetype> sample;
         for (icaltimetype t = t0; !icaltime_is_null_time(t) && sample.size() < 120 && t.year <= t0.year + 2;
@@ -676,7 +681,7 @@ private:
         p.time = m_own_time ? *m_own_time : local_first->time;
         if (m_own_time && *m_own_time == 2400 && local_first->time != 2359) p.time = local_first->time;
         const std::string start = x_property(m_master, kStartProperty);
-        p.start = start.empty() ? first.date : date_of_text(start).value_or(0);
+        p.start = start.empty() ? (first ? first->date : local_first->date) : date_of_text(start).value_or(0);
         for (std::uint16_t code : std::get<std::vector<std::uint16_t>>(codes)) {
             p.date = code;
             m_item.perpetuals.push_back(p);
@@ -712,8 +717,8 @@ private:
         }
         if (other > 0)
             note("on " + std::to_string(other) + " of its first " + std::to_string(sample.size()) +
-                 " dates its local time or day differs from the item's (the zones change to summer time on "
-                 "other days)");
+                 " dates its local day or time is not the one kept (its zone and the local one change to summer "
+                 "time on other days)");
     }
 
     void add_exdates() {

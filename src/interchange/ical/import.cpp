@@ -160,7 +160,7 @@ void ImportRun::add(const ImportInput& input) {
     try {
         read.kind = import_kind_of(input.text);
         if (read.kind == ImportKind::kICalendar)
-            read.mapping = map_calendar(parse_calendar(input.text).get());
+            read.mapping = map_calendar(parse_calendar(input.text).get(), input.text.size());
         else
             read.cards = read_cards(input.text, read.kind, read.report);
     } catch (const ImportFailed& e) {

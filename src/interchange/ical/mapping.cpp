@@ -478,12 +478,81 @@ bool same_occurrence(const Record& a, const Record& b) {
     return a.date == b.date && a.time == b.time && a.text() == b.text();
 }
 
+// --- how far a series is followed ---------------------------------------------------------
+
+// The recurrence iterator steps through every day a rule's period spans that
+// its filters may reject, so each series is followed only so far and every
+// file only for a number of steps that grows with its size.
+constexpr int kFurthestDays = 4000;  // about eleven years of days
+constexpr long kBaseSteps = 40000;   // what any file may take, however small
+
+bool steps_by_day(const icalrecurrencetype& rule) {
+    if (rule.freq == ICAL_DAILY_RECURRENCE || rule.freq == ICAL_WEEKLY_RECURRENCE) return true;
+    return !is_empty(rule.by_day) || !is_empty(rule.by_year_day) || !is_empty(rule.by_week_no) ||
+           !is_empty(rule.by_set_pos);
+}
+
+// Whether every period of the rule yields an occurrence, so that COUNT bounds its span.
+bool yields_every_period(const icalrecurrencetype& rule) {
+    const bool no_filter = is_empty(rule.by_month) && is_empty(rule.by_year_day) && is_empty(rule.by_week_no) &&
+                           is_empty(rule.by_set_pos) && is_empty(rule.by_hour) && is_empty(rule.by_minute) &&
+                           is_empty(rule.by_second);
+    switch (rule.freq) {
+    case ICAL_DAILY_RECURRENCE: return no_filter && is_empty(rule.by_day) && is_empty(rule.by_month_day);
+    case ICAL_WEEKLY_RECURRENCE: return no_filter && is_empty(rule.by_month_day);
+    case ICAL_MONTHLY_RECURRENCE:
+        return no_filter && is_empty(rule.by_day) &&
+               std::all_of(rule.by_month_day, rule.by_month_day + ICAL_BY_MONTHDAY_SIZE,
+                           [](short d) { return d == ICAL_RECURRENCE_ARRAY_MAX || (d >= 1 && d <= 28); });
+    default: return false;
+    }
+}
+
+int days_per_period(icalrecurrencetype_frequency freq) {
+    switch (freq) {
+    case ICAL_DAILY_RECURRENCE: return 1;
+    case ICAL_WEEKLY_RECURRENCE: return 7;
+    case ICAL_MONTHLY_RECURRENCE: return 31;
+    default: return 366;
+    }
+}
+
+// Where the iteration of a series stops and the steps it may take.
+struct Horizon {
+    icaltimetype until;  // the rule's end, or an earlier one of ours
+    bool ours = false;   // the series may go on past it
+    long steps = 0;
+};
+
+Horizon horizon_of(const icalrecurrencetype& rule, const icaltimetype& start) {
+    icaltimetype end = icaltime_null_date();
+    end.year = calendar::kLastYear, end.month = 12, end.day = 31;
+    if (!icaltime_is_null_time(rule.until) && icaltime_compare_date_only(rule.until, end) < 0) end = rule.until;
+    icaltimetype first = wall_date(start);
+    long span = std::max<long>(0, (icaltime_as_timet(wall_date(end)) - icaltime_as_timet(first)) / 86400);
+    if (rule.count > 0 && yields_every_period(rule))
+        span = std::min<long>(
+            span, static_cast<long>(rule.count) * std::max<short>(rule.interval, 1) * days_per_period(rule.freq));
+    Horizon h;
+    h.until = rule.until;
+    if (steps_by_day(rule) && span > kFurthestDays) {
+        icaltimetype cut = first;
+        icaltime_adjust(&cut, kFurthestDays, 0, 0, 0);
+        cut.is_date = 0, cut.hour = 23, cut.minute = 59, cut.second = 59, cut.zone = nullptr;
+        h.until = cut;
+        h.ours = true;
+        span = kFurthestDays;
+    }
+    h.steps = steps_by_day(rule) ? span + 1 : span / 28 + 1;
+    return h;
+}
+
 // --- one item ----------------------------------------------------------------------------
 
 class ItemMapper {
 public:
-    ItemMapper(icalcomponent* root, icalcomponent* master, std::vector<icalcomponent*> overrides)
-        : m_root(root), m_master(master), m_overrides(std::move(overrides)) {
+    ItemMapper(icalcomponent* root, icalcomponent* master, std::vector<icalcomponent*> overrides, long& budget)
+        : m_root(root), m_master(master), m_overrides(std::move(overrides)), m_budget(budget) {
         m_item.label = label_of(master);
         m_item.uid = text_of(icalcomponent_get_uid(master));
     }
@@ -605,30 +674,32 @@ private:
     // A series that ends: every occurrence an ordinary item, the cancelled
     // ones and the EXDATEs left out, the overrides in their place.
     void map_bounded(const icalrecurrencetype& rule) {
-        std::vector<icaltimetype> excluded;
+        std::set<std::pair<int, int>> excluded_dates, excluded_times;  // by date alone, and by date and time
+        auto exclude = [&](const icaltimetype& t) {
+            const auto key = key_of(t);
+            (key.second < 0 ? excluded_dates : excluded_times).insert(key);
+        };
         for (icalproperty* p = icalcomponent_get_first_property(m_master, ICAL_EXDATE_PROPERTY); p;
              p = icalcomponent_get_next_property(m_master, ICAL_EXDATE_PROPERTY))
-            excluded.push_back(series_time(p, icalproperty_get_exdate(p)));
-        std::vector<std::pair<icaltimetype, icalcomponent*>> overridden;
+            exclude(series_time(p, icalproperty_get_exdate(p)));
         for (icalcomponent* o : m_overrides) {
             icalproperty* rid = icalcomponent_get_first_property(o, ICAL_RECURRENCEID_PROPERTY);
-            overridden.emplace_back(series_time(rid, icalproperty_get_recurrenceid(rid)), o);
+            exclude(series_time(rid, icalproperty_get_recurrenceid(rid)));
         }
+        const Horizon horizon = horizon_of(rule, m_start.time);
+        if (!spend(horizon.steps)) return;
+        icalrecurrencetype capped = rule;
+        capped.until = horizon.until;
         std::vector<Local> dates;
-        icaltimetype start = m_start.time;
-        icalrecur_iterator* it = icalrecur_iterator_new(rule, start);
+        icalrecur_iterator* it = icalrecur_iterator_new(capped, m_start.time);
         if (!it) return skip("its rule " + rule_text(rule) + " cannot be followed");
         int count = 0;
         for (icaltimetype t = icalrecur_iterator_next(it); !icaltime_is_null_time(t); t = icalrecur_iterator_next(it)) {
             if (t.year > calendar::kLastYear + 1) break;
             if (++count > kMostOccurrences) break;
             if (t.year < calendar::kFirstYear) continue;
-            if (std::any_of(excluded.begin(), excluded.end(),
-                            [&](const icaltimetype& x) { return same_instance(x, t); }))
-                continue;
-            if (std::any_of(overridden.begin(), overridden.end(),
-                            [&](const auto& o) { return same_instance(o.first, t); }))
-                continue;
+            const auto key = key_of(t);
+            if (excluded_times.contains(key) || excluded_dates.contains({key.first, -1})) continue;
             Wall w = m_start;
             w.time = t;
             w.time.zone = m_start.zone;
@@ -642,9 +713,13 @@ private:
         icalrecur_iterator_free(it);
         if (count > kMostOccurrences)
             return skip("its series has more than " + std::to_string(kMostOccurrences) + " occurrences");
+        if (horizon.ours && (rule.count == 0 || count < rule.count))
+            return skip("its series runs on for more than " + std::to_string(kFurthestDays / 365) +
+                        " years of days that an import follows");
         if (!extra_dates(dates)) return;
+        if (!spend(static_cast<long>(dates.size()) * m_days)) return;
         for (const Local& at : dates) add_occurrence(m_item.records, m_fields.record, at, m_days, m_own_time);
-        for (const auto& [t, o] : overridden) map_lone_override(o);
+        for (icalcomponent* o : m_overrides) map_lone_override(o);
         if (!dates.empty())
             note("its series (" + rule_text(rule) + ") is kept as " + std::to_string(dates.size()) + " dated items");
     }
@@ -654,19 +729,34 @@ private:
     // as their own items with replaced markers.
     void map_perpetual(const icalrecurrencetype& rule, const std::optional<Local>& first) {
         if (m_days > 1) return skip("it lasts several days and repeats without end");
-        icaltimetype wall_start = m_start.time;
-        icalrecur_iterator* it = icalrecur_iterator_new(rule, wall_start);
+        // A rule of none of the five kinds is skipped before it is followed at all.
+        if (const auto shape = codes_of_rule(rule, m_start.time, 0); std::holds_alternative<std::string>(shape))
+            return skip(std::get<std::string>(shape));
+        // The first occurrence, within five years.
+        icaltimetype from = m_start.time;
+        if (from.year < calendar::kFirstYear) from.year = calendar::kFirstYear, from.month = 1, from.day = 1;
+        icalrecurrencetype capped = rule;
+        capped.until = wall_date(from);
+        icaltime_adjust(&capped.until, 5 * 366, 0, 0, 0);
+        if (!spend(rule.freq == ICAL_DAILY_RECURRENCE || rule.freq == ICAL_WEEKLY_RECURRENCE ? 8 : 60)) return;
+        icalrecur_iterator* it = icalrecur_iterator_new(capped, m_start.time);
         if (!it) return skip("its rule " + rule_text(rule) + " cannot be followed");
-        icaltimetype t0 = icalrecur_iterator_next(it);
-        for (int n = 0; !icaltime_is_null_time(t0) && t0.year < calendar::kFirstYear && n < 100000; ++n)
-            t0 = icalrecur_iterator_next(it);
-        // The first occurrence, and a sample of those after it to see the local time stays.
-        std::vector<icaltimetype> sample;
-        for (icaltimetype t = t0; !icaltime_is_null_time(t) && sample.size() < 120 && t.year <= t0.year + 2;
-             t = icalrecur_iterator_next(it))
-            sample.push_back(t);
+        if (m_start.time.year < calendar::kFirstYear) icalrecur_iterator_set_start(it, from);
+        const icaltimetype t0 = icalrecur_iterator_next(it);
         icalrecur_iterator_free(it);
-        if (icaltime_is_null_time(t0)) return skip("its rule " + rule_text(rule) + " has no occurrence");
+        if (icaltime_is_null_time(t0) || t0.year < calendar::kFirstYear)
+            return skip("its rule " + rule_text(rule) + " has no occurrence within five years");
+        // Dates over the year after it, to see that the local time stays.
+        std::vector<icaltimetype> sample;
+        for (int k = 0; k < 53; ++k) {
+            icaltimetype t = t0;
+            if (rule.freq == ICAL_DAILY_RECURRENCE || rule.freq == ICAL_WEEKLY_RECURRENCE)
+                icaltime_adjust(&t, 7 * k, 0, 0, 0);
+            else if (k < 24 && (t.month += k) > 12)
+                t.year += (t.month - 1) / 12, t.month = (t.month - 1) % 12 + 1;
+            if (k >= 24 && rule.freq != ICAL_DAILY_RECURRENCE && rule.freq != ICAL_WEEKLY_RECURRENCE) break;
+            if (t.day <= calendar::month_length(t.year, t.month)) sample.push_back(t);
+        }
         Wall w0 = m_start;
         w0.time = t0;
         w0.time.zone = m_start.zone;
@@ -812,9 +902,20 @@ private:
         return true;
     }
 
+    // Takes the steps of following a series from the file's budget; false when it has too few left.
+    bool spend(long steps) {
+        if (steps > m_budget) {
+            skip("the file's series together have more dates than an import follows for a file of its size");
+            return false;
+        }
+        m_budget -= steps;
+        return true;
+    }
+
     icalcomponent* m_root;
     icalcomponent* m_master;
     std::vector<icalcomponent*> m_overrides;
+    long& m_budget;
     MappedItem m_item;
     Wall m_start;
     Fields m_fields;
@@ -864,6 +965,39 @@ void collect_errors(icalcomponent* c, ComponentErrors& errors) {
         collect_errors(child, errors);
 }
 
+// Whether libical can expand a VTIMEZONE in little time: its observances
+// repeat yearly at most, with few extra dates.
+bool tame_zone(icalcomponent* zone) {
+    int parts = 0, dates = 0;
+    for (icalcomponent* c = icalcomponent_get_first_component(zone, ICAL_ANY_COMPONENT); c;
+         c = icalcomponent_get_next_component(zone, ICAL_ANY_COMPONENT)) {
+        if (++parts > 64) return false;
+        for (icalproperty* p = icalcomponent_get_first_property(c, ICAL_RRULE_PROPERTY); p;
+             p = icalcomponent_get_next_property(c, ICAL_RRULE_PROPERTY))
+            if (icalproperty_get_rrule(p).freq != ICAL_YEARLY_RECURRENCE) return false;
+        for (icalproperty* p = icalcomponent_get_first_property(c, ICAL_RDATE_PROPERTY); p;
+             p = icalcomponent_get_next_property(c, ICAL_RDATE_PROPERTY))
+            if (++dates > 1000) return false;
+    }
+    return true;
+}
+
+// Takes out the zones that would take long to expand; their times are then
+// read as those of a zone unknown, with a note.
+void remove_wild_zones(icalcomponent* calendar, std::vector<std::string>& notes) {
+    std::vector<icalcomponent*> wild;
+    for (icalcomponent* c = icalcomponent_get_first_component(calendar, ICAL_VTIMEZONE_COMPONENT); c;
+         c = icalcomponent_get_next_component(calendar, ICAL_VTIMEZONE_COMPONENT))
+        if (!tame_zone(c)) wild.push_back(c);
+    for (icalcomponent* c : wild) {
+        icalproperty* id = icalcomponent_get_first_property(c, ICAL_TZID_PROPERTY);
+        notes.push_back("ignored the time zone \"" + text_of(id ? icalproperty_get_tzid(id) : nullptr) +
+                        "\": its changes do not repeat yearly");
+        icalcomponent_remove_component(calendar, c);
+        icalcomponent_free(c);
+    }
+}
+
 template <class Visit>
 void for_each_calendar(icalcomponent* root, Visit visit) {
     if (icalcomponent_isa(root) == ICAL_VCALENDAR_COMPONENT) return visit(root);
@@ -889,10 +1023,11 @@ CalendarPtr parse_calendar(std::string_view text) {
     return root;
 }
 
-CalendarMapping map_calendar(icalcomponent* root) {
+CalendarMapping map_calendar(icalcomponent* root, std::size_t text_size) {
     CalendarMapping out;
+    long budget = kBaseSteps + static_cast<long>(text_size / 5);  // 200,000 steps a megabyte
     for_each_calendar(root, [&](icalcomponent* calendar) {
-        ComponentErrors calendar_errors;
+        remove_wild_zones(calendar, out.notes);
         for (icalproperty* p = icalcomponent_get_first_property(calendar, ICAL_XLICERROR_PROPERTY); p;
              p = icalcomponent_get_next_property(calendar, ICAL_XLICERROR_PROPERTY)) {
             const std::string error = text_of(icalproperty_get_xlicerror(p));
@@ -934,7 +1069,7 @@ CalendarMapping map_calendar(icalcomponent* root) {
                 item.uid = uid;
                 item.skipped = "it cannot be read (" + errors.fatal + ")";
             } else {
-                item = ItemMapper(root, c, own).map();
+                item = ItemMapper(root, c, own, budget).map();
                 if (item.skipped.empty())
                     for (const std::string& e : errors.ignored) item.notes.push_back("ignored: " + e);
             }
@@ -951,7 +1086,7 @@ CalendarMapping map_calendar(icalcomponent* root) {
                     item.label = label_of(o);
                     item.skipped = "it cannot be read (" + errors.fatal + ")";
                 } else {
-                    item = ItemMapper(root, o, {}).map();
+                    item = ItemMapper(root, o, {}, budget).map();
                 }
                 out.items.push_back(std::move(item));
             }

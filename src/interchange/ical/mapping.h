@@ -55,7 +55,9 @@ struct CalendarMapping {
 
 // Maps every event and to-do of a parsed calendar (a VCALENDAR, or several
 // under one root). Components the book has no place for are items skipped
-// with their reason.
-CalendarMapping map_calendar(icalcomponent* root);
+// with their reason. The series are followed for a number of steps that
+// grows with the size of the text they came from (text_size), so that no
+// calendar takes long: the series past that are skipped with their reason.
+CalendarMapping map_calendar(icalcomponent* root, std::size_t text_size);
 
 }  // namespace kelm::interchange

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 
@@ -48,7 +49,7 @@ std::string event(const std::string& lines, const std::string& uid = "u1") {
 
 CalendarMapping mapped(const std::string& text) {
     const auto root = interchange::parse_calendar(text);
-    return interchange::map_calendar(root.get());
+    return interchange::map_calendar(root.get(), text.size());
 }
 
 // "2024-03-05 1900" for each record, or "2024-03-05 -" without a time; a
@@ -180,6 +181,39 @@ TEST(IcalMapping, DatesLandOnTheLocalDayAndTimeAsTheBookWouldShowThem) {
         }
         EXPECT_EQ(codes, c.perpetuals) << c.what;
     }
+}
+
+// Series and zones that would keep the parser's iterator busy for long are
+// followed only so far, and skipped or ignored with their reason.
+TEST(IcalMapping, SeriesAndZonesThatWouldTakeLongAreSkippedWithTheirReason) {
+    LocalZone zone("UTC");
+    std::string never, many;
+    for (int i = 0; i < 2000; ++i)
+        never += event("DTSTART:20240101T100000\r\nRRULE:FREQ=DAILY;UNTIL=20991231T000000;BYMONTH=2;BYMONTHDAY=30\r\n",
+                       "n" + std::to_string(i));
+    for (int i = 0; i < 3000; ++i)
+        many += event("DTSTART:20240101T100000\r\nRRULE:FREQ=DAILY;COUNT=1000\r\n", "c" + std::to_string(i));
+    const std::string wild_zone =
+        "BEGIN:VTIMEZONE\r\nTZID:Busy\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\nRRULE:FREQ=MINUTELY\r\n"
+        "TZOFFSETFROM:+0100\r\nTZOFFSETTO:+0000\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n" +
+        event("DTSTART;TZID=Busy:20240101T100000\r\n");
+    const std::pair<std::string, std::string> cases[] = {
+        {never, "runs on for more than"},
+        {many, "more dates than an import follows"},
+        {event("DTSTART:20240101T100000\r\nRRULE:FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=30\r\n"), "none of"},
+        {event("DTSTART:20240101T100000\r\nRRULE:FREQ=SECONDLY;COUNT=100000\r\n"), "within a day"},
+    };
+    for (const auto& [body, reason] : cases) {
+        const CalendarMapping m = mapped(calendar_of(body));
+        const auto found = std::find_if(m.items.begin(), m.items.end(), [&](const auto& item) {
+            return item.skipped.find(reason) != std::string::npos;
+        });
+        EXPECT_NE(found, m.items.end()) << reason;
+    }
+    const CalendarMapping tamed = mapped(calendar_of(wild_zone));
+    ASSERT_EQ(tamed.notes.size(), 1u);
+    EXPECT_NE(tamed.notes[0].find("do not repeat yearly"), std::string::npos) << tamed.notes[0];
+    EXPECT_EQ(shown(tamed.items.at(0).records), "2024-01-01 1000");
 }
 
 TEST(IcalMapping, TextsBeyondTheLimitsAreRefusedBeforeTheParser) {

@@ -811,20 +811,25 @@ private:
                  "time on other days)");
     }
 
+    // The local date and time of the occurrence an EXDATE or RECURRENCE-ID
+    // names; a date alone stands for the series' time on that day.
+    std::optional<Local> occurrence_of(icalproperty* p, const icaltimetype& t) {
+        Wall w = wall(p, t);
+        if (t.is_date && !m_start.time.is_date) {
+            w.time = m_start.time;
+            w.time.year = t.year, w.time.month = t.month, w.time.day = t.day;
+            w.zone = m_start.zone, w.time.zone = m_start.zone;
+        }
+        return local_of(w);
+    }
+
     void add_exdates() {
         std::set<PackedDate> replaced;
         for (const std::string& d : x_list(m_master, kReplacedProperty))
             if (const auto date = date_of_text(d)) replaced.insert(*date);
         for (icalproperty* p = icalcomponent_get_first_property(m_master, ICAL_EXDATE_PROPERTY); p;
              p = icalcomponent_get_next_property(m_master, ICAL_EXDATE_PROPERTY)) {
-            const icaltimetype t = icalproperty_get_exdate(p);
-            Wall w = wall(p, t);
-            if (t.is_date && !m_start.time.is_date) {
-                w.time = m_start.time;
-                w.time.year = t.year, w.time.month = t.month, w.time.day = t.day;
-                w.zone = m_start.zone, w.time.zone = m_start.zone;
-            }
-            const auto at = local_of(w);
+            const auto at = occurrence_of(p, icalproperty_get_exdate(p));
             if (!at) continue;
             const Record* perpetual = perpetual_on(at->date);
             if (!perpetual) continue;
@@ -838,14 +843,7 @@ private:
     // A changed or cancelled occurrence of a perpetual item.
     void map_override(icalcomponent* o) {
         icalproperty* rid = icalcomponent_get_first_property(o, ICAL_RECURRENCEID_PROPERTY);
-        icaltimetype t = icalproperty_get_recurrenceid(rid);
-        Wall w = wall(rid, t);
-        if (t.is_date && !m_start.time.is_date) {
-            w.time = m_start.time;
-            w.time.year = t.year, w.time.month = t.month, w.time.day = t.day;
-            w.zone = m_start.zone, w.time.zone = m_start.zone;
-        }
-        const auto occurrence = local_of(w);
+        const auto occurrence = occurrence_of(rid, icalproperty_get_recurrenceid(rid));
         const Record* perpetual = occurrence ? perpetual_on(occurrence->date) : nullptr;
         Fields f = fields_of(o);
         Record marker;

@@ -125,6 +125,7 @@ private:
             return;
         }
         report.added += added;
+        report.skipped += item.left_out;
         if (there > 0)
             report.notes.push_back(item.label + ": " + std::to_string(there) + " of its dates are in the book already");
         for (const std::string& note : item.notes) report.notes.push_back(item.label + ": " + note);

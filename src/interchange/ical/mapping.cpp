@@ -693,11 +693,14 @@ private:
         std::vector<Local> dates;
         icalrecur_iterator* it = icalrecur_iterator_new(capped, m_start.time);
         if (!it) return skip("its rule " + rule_text(rule) + " cannot be followed");
-        int count = 0;
+        int count = 0, early = 0;
         for (icaltimetype t = icalrecur_iterator_next(it); !icaltime_is_null_time(t); t = icalrecur_iterator_next(it)) {
             if (t.year > calendar::kLastYear + 1) break;
             if (++count > kMostOccurrences) break;
-            if (t.year < calendar::kFirstYear) continue;
+            if (t.year < calendar::kFirstYear) {
+                ++early;
+                continue;
+            }
             const auto key = key_of(t);
             if (excluded_times.contains(key) || excluded_dates.contains({key.first, -1})) continue;
             Wall w = m_start;
@@ -718,6 +721,10 @@ private:
                         " years of days that an import follows");
         if (!extra_dates(dates)) return;
         if (!spend(static_cast<long>(dates.size()) * m_days)) return;
+        if (early > 0) {
+            note(std::to_string(early) + " of its dates fall before 1983 and are left out");
+            m_item.left_out += early;
+        }
         for (const Local& at : dates) add_occurrence(m_item.records, m_fields.record, at, m_days, m_own_time);
         for (icalcomponent* o : m_overrides) map_lone_override(o);
         if (!dates.empty())
@@ -893,6 +900,7 @@ private:
         const auto at = local(w);
         if (!at) {
             note("a changed occurrence with a malformed date is left out");
+            ++m_item.left_out;
             return false;
         }
         add_occurrence(out, f.record, *at, days_covered(o, w.time), kelm_time(o));

@@ -44,6 +44,7 @@ struct MappedItem {
     std::vector<accountant::Record> perpetuals;
     std::string skipped;             // why nothing was kept; empty when kept
     std::vector<std::string> notes;  // kept, with something said about it
+    int left_out = 0;                // dates of a kept item that could not be kept, each noted
     int cut = 0;                     // descriptions cut at 27 characters
     int replaced = 0;                // characters shown as "?"
 };

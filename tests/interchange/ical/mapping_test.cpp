@@ -183,6 +183,16 @@ TEST(IcalMapping, DatesLandOnTheLocalDayAndTimeAsTheBookWouldShowThem) {
     }
 }
 
+TEST(IcalMapping, DatesOfAKeptItemThatCannotBeKeptAreCountedAndNoted) {
+    LocalZone zone("UTC");
+    const CalendarMapping m = mapped(calendar_of(event("DTSTART;VALUE=DATE:19780101\r\nRRULE:FREQ=YEARLY;COUNT=10\r\n")));
+    ASSERT_EQ(m.items.size(), 1u);
+    EXPECT_EQ(m.items[0].records.size(), 5u);
+    EXPECT_EQ(m.items[0].left_out, 5);
+    ASSERT_FALSE(m.items[0].notes.empty());
+    EXPECT_NE(m.items[0].notes[0].find("5 of its dates fall before 1983"), std::string::npos) << m.items[0].notes[0];
+}
+
 // Series and zones that would keep the parser's iterator busy for long are
 // followed only so far, and skipped or ignored with their reason.
 TEST(IcalMapping, SeriesAndZonesThatWouldTakeLongAreSkippedWithTheirReason) {

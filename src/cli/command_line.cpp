@@ -325,6 +325,7 @@ int run_parsed(int argc, const char* const* argv, const Launch& launch) {
     imp->add_option("FILE", a.import_files,
                     "the files, each one's kind told by its content; a folder: its .ics and .vcf files; "
                     "-: standard input")
+        ->type_name("FILE|DIR|-")
         ->required();
     imp->add_flag("--dry-run", a.dry_run, "report what would be added, writing nothing");
 

@@ -665,12 +665,6 @@ private:
         return t;
     }
 
-    // Matches an occurrence of the series by date, and by time when both have one.
-    static bool same_instance(const icaltimetype& a, const icaltimetype& b) {
-        const auto ka = key_of(a), kb = key_of(b);
-        return ka.first == kb.first && (ka.second < 0 || kb.second < 0 || ka.second == kb.second);
-    }
-
     // A series that ends: every occurrence an ordinary item, the cancelled
     // ones and the EXDATEs left out, the overrides in their place.
     void map_bounded(const icalrecurrencetype& rule) {

@@ -40,34 +40,27 @@ void check_shape(std::string_view text) {
     std::size_t line_length = 0;
     int depth = 0, components = 0;
     bool saw_calendar = false, calendar_closed = false;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        std::size_t end = text.find('\n', at);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(at, end - at);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    for_each_line(text, [&](std::string_view line) {
         const bool continues = !line.empty() && (line[0] == ' ' || line[0] == '\t');
         line_length = continues ? line_length + line.size() : line.size();
         if (line_length > kLongestLine)
             throw ImportFailed("a content line is longer than " + std::to_string(kLongestLine >> 20) +
                                " MB; nothing was imported");
-        if (!continues && line.size() >= 6 && line.size() < 80) {
-            const std::string head = upper(line);
-            if (head.starts_with("BEGIN:")) {
-                if (++depth > kDeepestNesting)
-                    throw ImportFailed("components nest deeper than " + std::to_string(kDeepestNesting) +
-                                       " levels; nothing was imported");
-                if (++components > kMostComponents)
-                    throw ImportFailed("the file holds more than " + std::to_string(kMostComponents) +
-                                       " components; nothing was imported");
-                if (head == "BEGIN:VCALENDAR") saw_calendar = true;
-            } else if (head.starts_with("END:")) {
-                if (depth > 0) --depth;
-                if (head == "END:VCALENDAR" && depth == 0) calendar_closed = true;
-            }
+        if (continues || line.size() < 6 || line.size() >= 80) return;
+        const std::string head = upper(line);
+        if (head.starts_with("BEGIN:")) {
+            if (++depth > kDeepestNesting)
+                throw ImportFailed("components nest deeper than " + std::to_string(kDeepestNesting) +
+                                   " levels; nothing was imported");
+            if (++components > kMostComponents)
+                throw ImportFailed("the file holds more than " + std::to_string(kMostComponents) +
+                                   " components; nothing was imported");
+            if (head == "BEGIN:VCALENDAR") saw_calendar = true;
+        } else if (head.starts_with("END:")) {
+            if (depth > 0) --depth;
+            if (head == "END:VCALENDAR" && depth == 0) calendar_closed = true;
         }
-        at = end + 1;
-    }
+    });
     if (!saw_calendar) throw ImportFailed("the file is not iCalendar (no BEGIN:VCALENDAR); nothing was imported");
     if (!calendar_closed || depth != 0)
         throw ImportFailed("the file ends before END:VCALENDAR (cut short?); nothing was imported");
@@ -858,13 +851,7 @@ private:
             m_item.markers.push_back(marker);
             return;
         }
-        std::vector<Record> records;
-        if (!dated_records_of(o, f, records)) return;
-        count_text(f);
-        for (Record& r : records) {
-            if (r.status == accountant::kPerpetual) r.status = accountant::kActive;
-            m_item.records.push_back(r);
-        }
+        const std::vector<Record> records = add_override_items(o, f);
         if (!perpetual || records.empty()) return;
         const bool kelm_replaced = x_property(o, kOccurrenceProperty) == "REPLACED";
         if (!kelm_replaced && (same_occurrence(records.front(), marker) || !x_property(o, kStatusProperty).empty()))
@@ -875,15 +862,20 @@ private:
 
     // An override whose series is kept as dated items, or has none in the file.
     void map_lone_override(icalcomponent* o) {
-        Fields f = fields_of(o);
-        if (f.cancelled) return;
+        const Fields f = fields_of(o);
+        if (!f.cancelled) add_override_items(o, f);
+    }
+
+    // The items of an override that is not cancelled, added; none when its date cannot be read.
+    std::vector<Record> add_override_items(icalcomponent* o, const Fields& f) {
         std::vector<Record> records;
-        if (!dated_records_of(o, f, records)) return;
+        if (!dated_records_of(o, f, records)) return records;
         count_text(f);
         for (Record& r : records) {
             if (r.status == accountant::kPerpetual) r.status = accountant::kActive;
             m_item.records.push_back(r);
         }
+        return records;
     }
 
     // The records of an override's own dates.

@@ -15,11 +15,11 @@ namespace kelm::cli {
 namespace fs = std::filesystem;
 
 std::string report_csv_of(BookView& book, int year, int month, const accountant::ReportFilter& filter) {
-    accountant::MonthBook& records = book.month(year, month);
-    records.sort_by_date_and_time();
+    accountant::MonthBook::Table records = book.month(year, month).records();
+    records.sort_by_key(accountant::date_and_time_key);
     std::vector<accountant::Record> listed;
     const int length = calendar::month_length(year, month);
-    for (const accountant::Record& r : records.records().records())
+    for (const accountant::Record& r : records.records())
         if (accountant::passes_filter(r, filter, length)) listed.push_back(r);
     return interchange::report_csv(listed);
 }
@@ -37,8 +37,8 @@ int write_card_folder(const std::vector<std::string>& card_texts, const fs::path
         const std::vector<std::uint8_t> bytes(text.begin(), text.end());
         names.insert(name);
         if (out.read(name, bytes.size() + 1).bytes == bytes) continue;  // unchanged: its sync state stays
-        if (const int error = out.write(name, bytes))
-            throw std::runtime_error("cannot write " + (dir / name).string() + ": " + platform::failure_reason(error));
+        if (const std::optional<platform::Failure> failure = out.write(name, bytes))
+            throw std::runtime_error("cannot write " + (dir / name).string() + ": " + failure->reason);
     }
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();

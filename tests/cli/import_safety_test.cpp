@@ -85,7 +85,7 @@ pid_t child_of(pid_t pid) {
 // Waits until no process holds the folder's lock (the helper may outlive kelm).
 bool lock_free(const fs::path& dir) {
     for (int i = 0; i < 400; ++i) {
-        if (platform::FolderLock::take(dir).held()) return true;
+        if (platform::FolderLock::take(dir)) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
     return false;

@@ -44,8 +44,7 @@ std::optional<std::vector<std::uint8_t>> whole_file(const platform::Files& files
     platform::ReadResult whole =
         size.status == Status::kRead ? files.read(name, static_cast<std::size_t>(size.file_size)) : size;
     if (whole.status == Status::kMissing) return std::nullopt;
-    if (whole.status == Status::kUnreadable)
-        throw ImportFailed("cannot read " + name + ": " + platform::failure_reason(whole.error));
+    if (whole.status == Status::kUnreadable) throw ImportFailed("cannot read " + name + ": " + whole.failure.reason);
     return std::move(whole.bytes);
 }
 
@@ -108,8 +107,8 @@ void write_all_or_none(platform::Files& files, const std::vector<FileImage>& ima
         }
     }
     for (std::size_t i = 0; i < images.size(); ++i) {
-        const int error = files.write(before[i].name, images[i].bytes);
-        if (error == 0) continue;
+        const std::optional<platform::Failure> failure = files.write(before[i].name, images[i].bytes);
+        if (!failure) continue;
         std::vector<std::string> not_restored;
         for (std::size_t k = i; k-- > 0;) {
             std::error_code ec;
@@ -126,12 +125,12 @@ void write_all_or_none(platform::Files& files, const std::vector<FileImage>& ima
             }
             if (!restored) not_restored.push_back(before[k].name);
         }
-        std::string message = before[i].name + ": " + platform::failure_reason(error) + "; nothing was imported";
+        std::string message = before[i].name + ": " + failure->reason + "; nothing was imported";
         if (not_restored.empty()) throw ImportFailed(message + ", every file is as it was");
         std::string names;
         for (const std::string& n : not_restored) names += (names.empty() ? "" : ", ") + n;
         throw ImportFailed(
-            before[i].name + ": " + platform::failure_reason(error) + "; the import was undone, but " + names +
+            before[i].name + ": " + failure->reason + "; the import was undone, but " + names +
             (not_restored.size() == 1 ? " could not be put back and holds" : " could not be put back and hold") +
             " the import");
     }

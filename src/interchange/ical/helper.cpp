@@ -100,9 +100,10 @@ int import(const std::filesystem::path& data, bool dry_run) {
     }
     platform::FolderLock lock;
     if (!dry_run) {
-        lock = platform::FolderLock::take(data);
-        if (!lock.held())
-            return fail(data.string() + ": " + lock.why() + "; nothing imported", exit_status::kFolderBusy);
+        platform::Expected<platform::FolderLock> taken = platform::FolderLock::take(data);
+        if (!taken)
+            return fail(data.string() + ": " + taken.failure().reason + "; nothing imported", exit_status::kFolderBusy);
+        lock = std::move(*taken);
     }
     platform::Files files(data, {});
     try {

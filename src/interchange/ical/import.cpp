@@ -1,13 +1,14 @@
 // The import into a data folder: every file of a run read and mapped first
 // (iCalendar through the mapping, cards from vCard and CSV), then the changed
 // data files written together, so that the run is all or nothing.
+#include "interchange/ical/ical.h"
+
 #include <algorithm>
 #include <map>
 #include <tuple>
 
 #include "interchange/card_import.h"
 #include "interchange/ical/folder.h"
-#include "interchange/ical/ical.h"
 #include "interchange/ical/mapping.h"
 #include "storage/storage.h"
 

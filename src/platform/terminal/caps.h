@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/failure.h"
 #include "platform/terminal/keys.h"
 #include "platform/terminal/output.h"
 
@@ -17,6 +18,8 @@ struct TerminalCaps {
     std::string smkx, rmkx;    // keypad transmit mode on and off
     std::string cnorm;         // the cursor shown normally
     std::string bel;
+    std::string enacs;  // makes the line-drawing set ready for smacs
+    std::string acsc;   // the line-drawing set's characters, in pairs: its own, then the terminal's
     int colours = 0;
     int rows = 0;  // the size the description gives
     int cols = 0;
@@ -24,7 +27,7 @@ struct TerminalCaps {
 };
 
 // Loads the description of the terminal type in TERM. When there is none, or
-// it cannot place the cursor, the error says so in one line for the user.
-bool load_terminal_caps(TerminalCaps& caps, std::string& error);
+// it cannot place the cursor, the failure says so in one line for the user.
+Expected<TerminalCaps> load_terminal_caps();
 
 }  // namespace kelm::platform

@@ -133,13 +133,20 @@ protected:
 };
 
 TEST_F(ImportSafety, SignalsAtRandomMomentsLeaveEveryFileAsBeforeOrAsAfter) {
-    const auto start = std::chrono::steady_clock::now();
-    const KelmRun clean = kelm("-D '" + data.string() + "' import large.ics cards.vcf");
-    const auto took = std::chrono::steady_clock::now() - start;
-    ASSERT_EQ(clean.status, 0) << clean.err;
+    // The shortest of three clean runs, so that one slowed by a busy machine
+    // does not put every signal after the writes.
+    long span = 0;
+    for (int run = 0; run < 3; ++run) {
+        restore(data, before);
+        const auto start = std::chrono::steady_clock::now();
+        const KelmRun clean = kelm("-D '" + data.string() + "' import large.ics cards.vcf");
+        const auto took = std::chrono::steady_clock::now() - start;
+        ASSERT_EQ(clean.status, 0) << clean.err;
+        const long us = std::chrono::duration_cast<std::chrono::microseconds>(took).count();
+        if (run == 0 || us < span) span = us;
+    }
     const Snapshot after = snapshot(data);
     ASSERT_GT(after.size(), before.size() + 100);
-    const long span = std::chrono::duration_cast<std::chrono::microseconds>(took).count();
 
     std::mt19937 random(20261221);
     int as_before = 0, as_after = 0;
@@ -175,7 +182,7 @@ TEST_F(ImportSafety, SignalsAtRandomMomentsLeaveEveryFileAsBeforeOrAsAfter) {
 TEST_F(ImportSafety, AFileSizeLimitGivesAMessageAndLeavesEveryFileAsItWas) {
     const KelmRun r = kelm("-D '" + data.string() + "' import large.ics cards.vcf", "sh -c 'ulimit -f 2; exec \"$0\" \"$@\"'");
     EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_NE(r.err.find(".MON: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(".MON: file-size limit"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("every file is as it was"), std::string::npos) << r.err;
     EXPECT_EQ(snapshot(data), before);
 

@@ -214,7 +214,7 @@ TEST(FolderCheck, TellsWhetherFilesCanBeSaved) {
 
 TEST(FailureReasons, ErrorNumbersInShortWords) {
     struct Case { int error; const char* words; };
-    for (auto c : {Case{ENOSPC, "disk full"}, Case{EDQUOT, "disk full"}, Case{EFBIG, "disk full"},
+    for (auto c : {Case{ENOSPC, "disk full"}, Case{EDQUOT, "disk full"}, Case{EFBIG, "file-size limit"},
                    Case{EACCES, "no permission"}, Case{EROFS, "no permission"}, Case{ENOENT, "folder gone"},
                    Case{EIO, "read error"}, Case{EINVAL, "not a plain file"}})
         EXPECT_EQ(platform::failure_reason(c.error), c.words) << c.error;

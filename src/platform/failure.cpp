@@ -8,8 +8,8 @@ namespace kelm::platform {
 std::string failure_reason(int error) {
     switch (error) {
     case ENOSPC:
-    case EDQUOT:
-    case EFBIG: return "disk full";
+    case EDQUOT: return "disk full";
+    case EFBIG: return "file-size limit";
     case EACCES:
     case EPERM:
     case EROFS: return "no permission";

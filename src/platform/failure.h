@@ -18,8 +18,8 @@ struct Failure {
     bool operator==(const Failure&) const = default;
 };
 
-// Short words for an error number of a failed save: "disk full", "no
-// permission", "folder gone", otherwise the system's text.
+// Short words for an error number of a failed save: "disk full", "file-size
+// limit", "no permission", "folder gone", otherwise the system's text.
 std::string failure_reason(int error);
 
 // The failure of a system call with this error number, in failure_reason's words.

@@ -217,7 +217,7 @@ TEST(FolderCheck, TellsWhetherFilesCanBeSaved) {
 TEST(FailureReasons, ErrorNumbersInShortWords) {
     struct Case { int error; const char* load; const char* save; };
     for (auto c : {Case{ENOSPC, "disk full", "disk full"}, Case{EDQUOT, "disk full", "disk full"},
-                   Case{EFBIG, "disk full", "disk full"}, Case{EACCES, "no permission", "no permission"},
+                   Case{EFBIG, "file-size limit", "file-size limit"}, Case{EACCES, "no permission", "no permission"},
                    Case{EROFS, "no permission", "no permission"}, Case{ENOENT, "folder gone", "folder gone"},
                    Case{EIO, "read error", "write error"}, Case{EINVAL, "not a plain file", "not a plain file"}}) {
         EXPECT_EQ(platform::failure_reason(c.error), c.load) << c.error;

@@ -98,10 +98,10 @@ INSTANTIATE_TEST_SUITE_P(WaysOut, LeavingTheTerminal,
                                            WayOut{"Profiling", "xterm-256color", "", SIGVTALRM, 128 + SIGVTALRM}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A disk that fills during the exit sequence: every file that fits is saved,
-// the message names the others, L leaves them as they were, and the terminal
-// is clean.
-TEST(TerminalDiskFull, LeavingKeepsTheUnsavedFilesAndTheTerminalAsTheyWere) {
+// A file-size limit met during the exit sequence: every file that fits is
+// saved, the message names the others with the limit (not a full disk), L
+// leaves them as they were, and the terminal is clean.
+TEST(TerminalFileSizeLimit, LeavingKeepsTheUnsavedFilesAndTheTerminalAsTheyWere) {
     PtyHarness::Options o;
     o.file_size_limit = 20;  // PERPETS.MRT, written first, needs 43 bytes
     PtyHarness t(o);
@@ -109,9 +109,10 @@ TEST(TerminalDiskFull, LeavingKeepsTheUnsavedFilesAndTheTerminalAsTheyWere) {
     t.write_file("CALC.MRT", std::string("old\0\x1A", 5));
     ASSERT_TRUE(t.start_at_menu()) << t.dump();
     t.send("\033");
-    ASSERT_TRUE(t.wait_for_text("ERROR - No DISK Space!")) << t.dump();
+    ASSERT_TRUE(t.wait_for_text("ERROR - Files not saved:")) << t.dump();
     t.wait_quiet();
-    EXPECT_TRUE(t.wait_for_text("PERPETS.MRT (disk full)")) << t.dump();
+    EXPECT_TRUE(t.wait_for_text("Not saved: PERPETS.MRT (file-size")) << t.dump();
+    EXPECT_TRUE(t.wait_for_text("MAR85.MON (file-size limit)")) << t.dump();
     t.send("l");
     const std::optional<int> status = t.wait_exit();
     ASSERT_TRUE(status);

@@ -37,6 +37,8 @@ struct When {
     std::string value;
 };
 When when_of(calendar::PackedDate date, int time) {
+    // 24:00 ends the day: one minute before it, so that other programs show it on its day.
+    if (time == 2400) return {"", date_text(date) + "T235900"};
     if (!is_clock_time(time)) return {";VALUE=DATE", date_text(date)};
     return {"", date_text(date) + "T" + calendar::two_digits(time / 100) + calendar::two_digits(time % 100) + "00"};
 }
@@ -87,7 +89,8 @@ public:
     }
 
     // SUMMARY, STATUS, CATEGORIES, the X- properties and the alarm; then the end.
-    std::string finish(std::uint8_t status, std::optional<std::uint8_t> kelm_status) {
+    std::string finish(std::uint8_t status, std::optional<std::uint8_t> kelm_status,
+                       const std::vector<Record>& hidden = {}) {
         const Record& r = m_record;
         if (!r.text().empty()) line("SUMMARY:" + escaped_text(utf8_of_cp437(r.text())));
         if (status == accountant::kWithdrawn || status == accountant::kReplaced)
@@ -109,7 +112,8 @@ public:
             line(std::string(kStartProperty) + ":0");
         if (r.time != 0 && !is_clock_time(r.time)) line(std::string(kTimeProperty) + ":" + std::to_string(r.time));
         if (kelm_status) line(std::string(kStatusProperty) + ":" + std::string(status_name(*kelm_status)));
-        if (is_event() && is_clock_time(r.time) && status != accountant::kWithdrawn &&
+        for (const Record& marker : hidden) line(std::string(kHiddenProperty) + ":" + hex_of_record(marker));
+        if (is_event() && (is_clock_time(r.time) || r.time == 2400) && status != accountant::kWithdrawn &&
             status != accountant::kReplaced) {
             line("BEGIN:VALARM");
             line("ACTION:DISPLAY");
@@ -179,7 +183,9 @@ struct Item {
 
 // Builds the items: the perpetual items with their rules, the exceptions
 // that the organiser's own expansion shows for them and the overrides, then
-// every remaining record of the month files.
+// every remaining record of the month files. Markers that stand for no
+// occurrence travel whole inside another item, so that other programs never
+// show them.
 class BookExport {
 public:
     explicit BookExport(const platform::Files& files)
@@ -189,25 +195,41 @@ public:
 
     std::vector<Item> items() {
         find_exceptions();
+        place_hidden();
         std::vector<Item> out;
         for (int i = 0; i < m_perpetuals.count(); ++i) add_perpetual(out, i);
         for (std::size_t f = 0; f < m_months.size(); ++f)
             for (int i = 0; i < m_months[f].records.count(); ++i)
-                if (!m_claimed[f][i]) add_record(out, m_months[f].records[i]);
+                if (!m_claimed[f][i] && exportable(m_months[f].records[i])) add_record(out, m_months[f].records[i]);
         return out;
     }
 
 private:
     // An occurrence of a perpetual item that the organiser does not generate,
-    // with the record that stands in its place: an override or a marker.
+    // with the record that stands in its place: an override (with a replaced
+    // marker or not), or a withdrawn or replaced marker alone.
     struct Exception {
         calendar::PackedDate date;
         const Record* override_record = nullptr;
-        bool replaced = false;
+        bool replaced = false;           // a marker alone: an EXDATE noted as replaced
+        bool override_replaced = false;  // an override that left a replaced marker
     };
 
+    // A record that is an item of its own in the export.
+    static bool exportable(const Record& r) {
+        if (status_name(r.status).empty() || r.status == accountant::kPerpetual || is_marker(r)) return false;
+        const calendar::ViewedDate date{calendar::day_of(r.date), calendar::month_of(r.date),
+                                        calendar::year_of(r.date)};
+        return calendar::is_supported_date(date);
+    }
+
+    bool perpetual_exported(int index) const {
+        return rule_of(m_perpetuals[index].date) && first_occurrence(m_perpetuals[index]);
+    }
+
     // Expands each month held in a file for every year its records name, and
-    // notes the occurrences that the expansion left out.
+    // notes the occurrences that the expansion left out for a record in the
+    // month; those it left out for want of room are no exceptions.
     void find_exceptions() {
         m_exceptions.assign(m_perpetuals.count(), {});
         for (std::size_t f = 0; f < m_months.size(); ++f) {
@@ -223,6 +245,7 @@ private:
         const accountant::MonthBook::Table expanded = expanded_month(m_files, m_perpetuals, year, file.month);
         std::vector<bool> used(expanded.count(), false);
         for (int p = 0; p < m_perpetuals.count(); ++p) {
+            if (!perpetual_exported(p)) continue;
             Record instance = m_perpetuals[p];
             for (calendar::PackedDate d : occurrences_in(instance, year, file.month)) {
                 instance.date = d;
@@ -230,43 +253,83 @@ private:
                 while (at < expanded.count() && (used[at] || expanded[at] != instance)) ++at;
                 if (at < expanded.count())
                     used[at] = true;
-                else
-                    m_exceptions[p].push_back(stand_in(f, instance));
+                else if (const auto e = stand_in(f, instance))
+                    m_exceptions[p].push_back(*e);
             }
         }
+    }
+
+    // The first unclaimed record of the month for which `fits` holds, claimed.
+    template <class Fits>
+    const Record* claim(std::size_t f, Fits fits) {
+        auto& records = m_months[f].records;
+        for (int i = 0; i < records.count(); ++i) {
+            if (!m_claimed[f][i] && fits(records[i])) {
+                m_claimed[f][i] = true;
+                return &records[i];
+            }
+        }
+        return nullptr;
     }
 
     // The record of the month that keeps the occurrence from being generated,
     // claimed so that it is not exported a second time.
-    Exception stand_in(std::size_t f, const Record& instance) {
-        auto& records = m_months[f].records;
-        for (int i = 0; i < records.count(); ++i) {
-            const Record& r = records[i];
-            const bool same_kind = r.has(accountant::kAppointment) == instance.has(accountant::kAppointment);
-            if (!m_claimed[f][i] && !is_marker(r) && r.status != accountant::kPerpetual && same_kind &&
-                same_occurrence(r, instance)) {
-                m_claimed[f][i] = true;
-                return {instance.date, &r};
-            }
+    std::optional<Exception> stand_in(std::size_t f, const Record& instance) {
+        auto marker_of = [&](std::uint8_t status) {
+            return [&instance, status](const Record& r) {
+                Record as_instance = r;
+                as_instance.status = accountant::kPerpetual;
+                return r.status == status && as_instance == instance;
+            };
+        };
+        const bool appointment = instance.has(accountant::kAppointment);
+        if (claim(f, marker_of(accountant::kReplaced))) {
+            // The changed copy: an item of the same day that kept the instance's starting date.
+            const Record* changed = claim(f, [&](const Record& r) {
+                return exportable(r) && r.date == instance.date && r.start == instance.start && r.start != 0 &&
+                       r.has(accountant::kAppointment) == appointment;
+            });
+            if (changed) return Exception{instance.date, changed, false, true};
+            return Exception{instance.date, nullptr, true, false};
         }
-        for (int i = 0; i < records.count(); ++i) {
-            Record r = records[i];
-            if (m_claimed[f][i] || !is_marker(r)) continue;
-            const bool replaced = r.status == accountant::kReplaced;
-            r.status = accountant::kPerpetual;
-            if (r == instance) {
-                m_claimed[f][i] = true;
-                return {instance.date, nullptr, replaced};
+        if (const Record* same = claim(f, [&](const Record& r) {
+                return exportable(r) && r.has(accountant::kAppointment) == appointment && same_occurrence(r, instance);
+            }))
+            return Exception{instance.date, same, false, false};
+        if (claim(f, marker_of(accountant::kWithdrawn))) return Exception{instance.date};
+        return std::nullopt;
+    }
+
+    // Every record that is neither an item nor claimed rides on a host: the
+    // first item of its month file, else the first perpetual item or item.
+    void place_hidden() {
+        const Record* first_host = nullptr;
+        for (int p = 0; p < m_perpetuals.count() && !first_host; ++p)
+            if (perpetual_exported(p)) first_host = &m_perpetuals[p];
+        std::vector<const Record*> month_hosts(m_months.size(), nullptr);
+        for (std::size_t f = 0; f < m_months.size(); ++f)
+            for (int i = 0; i < m_months[f].records.count() && !month_hosts[f]; ++i)
+                if (!m_claimed[f][i] && exportable(m_months[f].records[i])) month_hosts[f] = &m_months[f].records[i];
+        for (std::size_t f = 0; f < m_months.size() && !first_host; ++f) first_host = month_hosts[f];
+        for (std::size_t f = 0; f < m_months.size(); ++f)
+            for (int i = 0; i < m_months[f].records.count(); ++i) {
+                const Record& r = m_months[f].records[i];
+                if (m_claimed[f][i] || exportable(r) || r.status == accountant::kPerpetual) continue;
+                if (const Record* host = month_hosts[f] ? month_hosts[f] : first_host) m_hidden[host].push_back(r);
             }
-        }
-        return {instance.date};
+    }
+
+    const std::vector<Record>& hidden_on(const Record& host) const {
+        static const std::vector<Record> kNone;
+        const auto it = m_hidden.find(&host);
+        return it == m_hidden.end() ? kNone : it->second;
     }
 
     void add_perpetual(std::vector<Item>& out, int index) {
+        if (!perpetual_exported(index)) return;
         const Record& p = m_perpetuals[index];
         const auto rule = rule_of(p.date);
         const auto first = first_occurrence(p);
-        if (!rule || !first) return;
         const std::string uid = m_uids.make('P', p);
         Record shown = p;
         shown.date = *first;
@@ -278,30 +341,27 @@ private:
             if (e.override_record) continue;
             const When w = when_of(e.date, p.time);
             master.line("EXDATE" + w.parameter + ":" + w.value);
-            if (e.replaced) replaced += (replaced.empty() ? "" : ",") + date_text(e.date);
+            if (e.replaced) replaced += (replaced.empty() ? "" : "\\,") + date_text(e.date);
         }
         if (!replaced.empty()) master.line(std::string(kReplacedProperty) + ":" + replaced);
-        Item item{uid, master.finish(accountant::kPerpetual, std::nullopt)};
+        Item item{uid, master.finish(accountant::kPerpetual, std::nullopt, hidden_on(p))};
         for (const Exception& e : m_exceptions[index]) {
             if (!e.override_record) continue;
             ComponentText changed(*e.override_record, uid);
             const When w = when_of(e.date, p.time);
             changed.line("RECURRENCE-ID" + w.parameter + ":" + w.value);
             changed.dates(e.override_record->date, true);
+            if (e.override_replaced) changed.line(std::string(kOccurrenceProperty) + ":REPLACED");
             item.components += changed.finish(e.override_record->status, e.override_record->status);
         }
         out.push_back(std::move(item));
     }
 
     void add_record(std::vector<Item>& out, const Record& r) {
-        if (status_name(r.status).empty() || r.status == accountant::kPerpetual) return;
-        const calendar::ViewedDate date{calendar::day_of(r.date), calendar::month_of(r.date),
-                                        calendar::year_of(r.date)};
-        if (!calendar::is_supported_date(date)) return;
         const std::string uid = m_uids.make(r.has(accountant::kAppointment) ? 'E' : 'T', r);
         ComponentText component(r, uid);
         component.dates(r.date, false);
-        out.push_back({uid, component.finish(r.status, r.status)});
+        out.push_back({uid, component.finish(r.status, r.status, hidden_on(r))});
     }
 
     const platform::Files& m_files;
@@ -309,6 +369,7 @@ private:
     std::vector<MonthFile> m_months;
     std::vector<std::vector<bool>> m_claimed;
     std::vector<std::vector<Exception>> m_exceptions;
+    std::map<const Record*, std::vector<Record>> m_hidden;
     UidMaker m_uids;
 };
 

@@ -24,6 +24,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import counters  # noqa: E402
 import datafiles as df  # noqa: E402
+import import_bench  # noqa: E402
 import limit  # noqa: E402
 from pty_driver import Program, Screen  # noqa: E402
 
@@ -597,6 +598,10 @@ def main():
           f"{starts} starts each after a warm-up, {nkeys} keys per figure; "
           f"shortest updates replayed: {ok} of {total} matched):\n")
     print_table(rows, names, sys.stdout)
+    print("import, kelm and khal ...", file=sys.stderr)
+    print("\n| measure | kelm | khal | target for kelm |\n|---|---|---|---|")
+    for row in import_bench.measure(args.kelm, args.quick):
+        print("| " + " | ".join(row) + " |")
 
 
 if __name__ == "__main__":

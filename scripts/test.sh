@@ -2,11 +2,12 @@
 # Builds everything and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# The tests read the exports back with independent Python readers, make an
-# ISO-8859-1 locale of their own from the locale sources (locales), check the
-# sources' format with clang-format, and run the sync against vdirsyncer and a
-# Radicale server on the loopback address.
-scripts/deps.sh python3 python3-icalendar python3-vobject locales clang-format vdirsyncer radicale
+# The tests read the exports back with independent Python readers, send a
+# folder through vdirsyncer into a Radicale server on the loopback address
+# (the import's round trip, and the sync's scenarios with a phone), make an
+# ISO-8859-1 locale of their own from the locale sources (locales), and check
+# the sources' format with clang-format.
+scripts/deps.sh python3 python3-icalendar python3-dateutil python3-vobject tzdata vdirsyncer radicale locales clang-format
 scripts/build.sh
 build="${BUILD_DIR:-build}"
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)"

@@ -1,7 +1,11 @@
 #include "cli/command_line.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <iostream>
@@ -20,8 +24,10 @@
 #include "cli/start.h"
 #include "cli/version.h"
 #include "interchange/csv.h"
+#include "interchange/import_report.h"
 #include "interchange/vcard.h"
 #include "platform/exit_status.h"
+#include "platform/files.h"
 #include "platform/folder_lock.h"
 #include "platform/process.h"
 #include "settings/settings.h"
@@ -39,7 +45,7 @@ constexpr std::string_view kUsageText =
     "       kelm [-D DIR] export (--ics FILE | --vcf FILE | --vdir DIR | --csv FILE --cards\n"
     "                             | --csv FILE --report MONTH [--kind K] [--status S]\n"
     "                               [--business B] [--tax T] [--from DAY] [--to DAY])\n"
-    "       kelm [-D DIR] import FILE [--dry-run]\n"
+    "       kelm [-D DIR] import FILE|DIR|- ... [--dry-run]\n"
     "       kelm [-D DIR] sync [--vdir DIR] [--dry-run] [--force]\n"
     "       kelm config ARGUMENTS...\n"
     "       kelm help [COMMAND]\n"
@@ -47,6 +53,7 @@ constexpr std::string_view kUsageText =
 
 // The largest file import reads.
 constexpr std::size_t kImportLimit = 16u << 20;
+constexpr std::string_view kImportLimitText = "16 MiB";
 
 // A wrong argument found after parsing, reported as the parser's own are.
 class UsageError : public std::runtime_error {
@@ -61,7 +68,7 @@ struct Arguments {
     std::string ics, vcf, csv, vdir, report;
     bool cards = false;
     accountant::ReportFilter filter;
-    std::string import_file;
+    std::vector<std::string> import_files;
     bool dry_run = false;
     std::string sync_vdir;
     bool force = false;
@@ -136,25 +143,96 @@ CLI::Option* add_choice(CLI::App* app, const std::string& name, int& choice, con
         ->type_name(first + "|" + second + "|both");
 }
 
+// A file through the atomic save in its own folder, so that a failed export
+// leaves the file it would replace whole; "-" is standard output.
 void write_output(const std::string& target, const std::string& text, std::ostream& out) {
     if (target == "-") {
         out << text;
         return;
     }
-    std::ofstream file(target, std::ios::binary | std::ios::trunc);
-    file << text;
-    if (!file.flush()) throw std::runtime_error("cannot write " + target);
+    const fs::path path(target);
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    platform::Files files(folder, {});
+    const std::vector<std::uint8_t> bytes(text.begin(), text.end());
+    if (const std::optional<platform::Failure> failure = files.write(path.filename().string(), bytes))
+        throw std::runtime_error("cannot write " + target + ": " + failure->reason + "; it is as it was");
 }
 
-std::string read_input(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + name);
+// Reads all of an open file, up to the limit; the reason when it could not.
+std::string read_all(int fd, const std::string& name) {
     std::string text;
-    text.resize(kImportLimit + 1);
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(in.gcount()));
-    if (text.size() > kImportLimit) throw interchange::ImportFailed("the file is larger than 16 MiB");
-    return text;
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw std::runtime_error("cannot read " + name + ": " + platform::failure_reason(errno));
+        if (n == 0) return text;
+        text.append(buffer, static_cast<std::size_t>(n));
+        if (text.size() > kImportLimit)
+            throw interchange::ImportFailed(name + ": the file is larger than " + std::string(kImportLimitText) +
+                                            "; nothing was imported");
+    }
+}
+
+// A file to import: only a regular file is read, opened without blocking so
+// that a named pipe nobody writes to cannot hang the run.
+std::string read_input(const std::string& name) {
+    const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) throw std::runtime_error("cannot read " + name + ": " + platform::failure_reason(errno));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw interchange::ImportFailed(name + ": not a regular file" +
+                                        (S_ISFIFO(st.st_mode) ? std::string(" (a named pipe)") : std::string()) +
+                                        "; nothing was imported");
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    try {
+        std::string text = read_all(fd, name);
+        ::close(fd);
+        return text;
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+}
+
+// The files of an import run: each file named, every .ics and .vcf file in a
+// folder named (one level, in the order of their names), and standard input
+// for "-".
+std::vector<interchange::ImportInput> read_inputs(const std::vector<std::string>& names) {
+    std::vector<interchange::ImportInput> inputs;
+    std::size_t total = 0;
+    auto take = [&](const std::string& name, std::string text) {
+        total += text.size();
+        if (total > interchange::kLargestImportRun)
+            throw interchange::ImportFailed("the files are larger than 64 MiB together; nothing was imported");
+        inputs.push_back({name, std::move(text)});
+    };
+    bool read_standard_input = false;
+    for (const std::string& name : names) {
+        std::error_code ec;
+        if (name == "-") {
+            if (read_standard_input) throw UsageError("standard input (-) can be named only once");
+            read_standard_input = true;
+            take("-", read_all(STDIN_FILENO, "standard input"));
+        } else if (fs::is_directory(name, ec)) {
+            std::vector<std::string> found;
+            for (fs::directory_iterator it(name, ec), end; !ec && it != end; it.increment(ec)) {
+                std::string ext = it->path().extension().string();
+                std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+                if ((ext == ".ics" || ext == ".vcf") && it->is_regular_file(ec)) found.push_back(it->path().string());
+            }
+            if (ec) throw std::runtime_error("cannot read the folder " + name + ": " + ec.message());
+            if (found.empty())
+                throw interchange::ImportFailed(name + ": a folder without .ics or .vcf files; nothing was imported");
+            std::sort(found.begin(), found.end());
+            for (const std::string& file : found) take(file, read_input(file));
+        } else {
+            take(name, read_input(name));
+        }
+    }
+    return inputs;
 }
 
 // The folder's kelm.toml: each problem on standard error, and the command
@@ -231,45 +309,17 @@ int run_export(const Arguments& a, std::ostream& out, std::ostream& err) {
     return exit_status::kDone;
 }
 
+// Reads every file, then lets the iCalendar helper, which holds the folder's
+// lock while it writes, map and add them all or none.
 int run_import(const Arguments& a, std::ostream& out, std::ostream& err) {
     const fs::path data = choose_data_folder(a.data, Environment::of_process());
     folder_settings(data, err);
-    const std::string text = read_input(a.import_file);
-    const ImportKind kind = import_kind_of(text);
-    interchange::ImportReport report;
-    // Cards are read before the folder is touched; iCalendar is read under the lock.
-    std::vector<std::string> cards;
-    if (kind != ImportKind::kICalendar) {
-        cards = read_cards(text, kind, report);
-        interchange::ImportReport trial = report;
-        import_cards(data, cards, true, trial);  // throws when they do not fit
-    }
-    platform::FolderLock lock;
-    if (!a.dry_run) {
-        make_data_folder(data);
-        platform::Expected<platform::FolderLock> taken = platform::FolderLock::take(data);
-        if (!taken) {
-            err << "kelm: " << data.string() << ": " << taken.failure().reason << "; nothing imported\n";
-            return exit_status::kFolderBusy;
-        }
-        lock = std::move(*taken);
-    }
-    if (kind == ImportKind::kICalendar) {
-        std::vector<std::string> words{"import", data.string()};
-        if (a.dry_run) words.push_back("--dry-run");
-        const HelperResult imported = run_ical_helper(words, text);
-        if (imported.status != exit_status::kDone) return imported.status;
-        report = interchange::report_of_lines(imported.out);
-    } else {
-        import_cards(data, cards, a.dry_run, report);
-    }
-    for (const std::string& note : report.notes) err << note << '\n';
-    if (report.no_room > 0 && !a.dry_run) {
-        err << "kelm: " << report.no_room << " items have no room (above); nothing imported\n";
-        return exit_status::kFailed;
-    }
-    out << summary_line(report, a.dry_run) << '\n';
-    return exit_status::kDone;
+    const std::vector<interchange::ImportInput> inputs = read_inputs(a.import_files);
+    std::vector<std::string> words{"import", data.string()};
+    if (a.dry_run) words.push_back("--dry-run");
+    const HelperResult imported = run_ical_helper(words, interchange::framed_inputs(inputs));
+    out << imported.out;
+    return imported.status;
 }
 
 // kelm help [COMMAND]: the text --help prints.
@@ -293,7 +343,25 @@ int usage_error(const std::string& message, std::ostream& err) {
 
 }  // namespace
 
+namespace {
+
+int run_parsed(int argc, const char* const* argv, const Launch& launch);
+
+}  // namespace
+
 int run_command_line(int argc, const char* const* argv, const Launch& launch) {
+    const int status = run_parsed(argc, argv, launch);
+    // Output that did not arrive (a full disk, a closed pipe) is a failure of its own.
+    if (!launch.out.flush()) {
+        launch.err << "kelm: cannot write the output: " << platform::failure_reason(errno ? errno : EIO) << '\n';
+        return status == exit_status::kDone ? exit_status::kFailed : status;
+    }
+    return status;
+}
+
+namespace {
+
+int run_parsed(int argc, const char* const* argv, const Launch& launch) {
     Arguments a;
     CLI::App app{"Kelm, a personal organiser for the text terminal: without a command it starts the organiser.",
                  "kelm"};
@@ -335,8 +403,12 @@ int run_command_line(int argc, const char* const* argv, const Launch& launch) {
         ->check(CLI::Range(1, 31).description(""))
         ->needs(report);
 
-    CLI::App* imp = app.add_subcommand("import", "add the items or cards of an .ics, .vcf or .csv file");
-    imp->add_option("FILE", a.import_file, "the file, its kind told by its content")->required();
+    CLI::App* imp = app.add_subcommand("import", "add the items and cards of .ics, .vcf and .csv files, all or none");
+    imp->add_option("FILE", a.import_files,
+                    "the files, each one's kind told by its content; a folder: its .ics and .vcf files; "
+                    "-: standard input")
+        ->type_name("FILE|DIR|-")
+        ->required();
     imp->add_flag("--dry-run", a.dry_run, "report what would be added, writing nothing");
 
     CLI::App* sync = app.add_subcommand("sync", "keep the book and the cards in step with a vdir, both ways");
@@ -372,6 +444,8 @@ int run_command_line(int argc, const char* const* argv, const Launch& launch) {
     }
 }
 
+}  // namespace
+
 namespace {
 
 const char* g_kelm = "kelm";
@@ -389,6 +463,9 @@ int start_organiser(const fs::path& data) {
 
 int run_commands_program(int argc, char** argv) {
     if (argc > 0) g_kelm = argv[0];
+    // A write to a closed pipe or past a file-size limit fails and is reported.
+    ::signal(SIGPIPE, SIG_IGN);
+    ::signal(SIGXFSZ, SIG_IGN);
     return run_command_line(argc, argv, {start_organiser, std::cout, std::cerr});
 }
 

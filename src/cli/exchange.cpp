@@ -1,6 +1,5 @@
 #include "cli/exchange.h"
 
-#include <fstream>
 #include <set>
 #include <stdexcept>
 
@@ -9,12 +8,11 @@
 #include "interchange/text.h"
 #include "interchange/vcard.h"
 #include "model/rolodisk/card_file.h"
+#include "platform/files.h"
 
 namespace kelm::cli {
 
 namespace fs = std::filesystem;
-using interchange::ImportFailed;
-using interchange::ImportReport;
 
 std::string report_csv_of(BookView& book, int year, int month, const accountant::ReportFilter& filter) {
     accountant::MonthBook::Table records = book.month(year, month).records();
@@ -26,56 +24,28 @@ std::string report_csv_of(BookView& book, int year, int month, const accountant:
     return interchange::report_csv(listed);
 }
 
-ImportKind import_kind_of(std::string_view text) {
-    if (text.find('\0') != std::string_view::npos)
-        throw ImportFailed("the file holds binary bytes: not iCalendar, vCard or CSV");
-    if (interchange::begins_with_component(text, "VCALENDAR")) return ImportKind::kICalendar;
-    if (interchange::begins_with_component(text, "VCARD")) return ImportKind::kVCard;
-    return ImportKind::kCsv;
-}
-
-std::vector<std::string> read_cards(std::string_view text, ImportKind kind, ImportReport& report) {
-    return kind == ImportKind::kVCard ? interchange::read_vcards(text, report)
-                                      : interchange::read_card_rows(text, report);
-}
-
-void import_cards(const fs::path& data, const std::vector<std::string>& incoming, bool dry_run, ImportReport& report) {
-    platform::Files files(data, {});
-    storage::Storage storage(files);
-    rolodisk::CardFile cards(rolodisk::kCardFileCapacity);
-    cards.load(storage);
-    const std::vector<std::string> present = cards.store().texts();
-    std::set<std::string> known(present.begin(), present.end());
-    for (std::size_t i = 0; i < incoming.size(); ++i) {
-        const std::string& card = incoming[i];
-        const bool blank = card.find_first_not_of(" \n") == std::string::npos;
-        if (blank || known.contains(card)) {
-            ++report.skipped;
-            report.notes.push_back("card " + std::to_string(i + 1) + ": skipped, " +
-                                   (blank ? "blank" : "already present"));
-            continue;
-        }
-        // Half a file imported would leave the user to find which cards are missing.
-        if (!cards.add_card(card))
-            throw ImportFailed("the card file is full: no room from card " + std::to_string(i + 1) + " of " +
-                               std::to_string(incoming.size()) + " on; nothing imported");
-        known.insert(card);
-        ++report.added;
+int write_card_folder(const std::vector<std::string>& card_texts, const fs::path& dir) {
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (!fs::is_directory(dir, ec)) throw std::runtime_error("cannot make the folder " + dir.string());
+    platform::Files out(dir, {});
+    std::set<std::string> names;
+    const std::vector<std::string> uids = interchange::card_uids(card_texts);
+    for (std::size_t i = 0; i < card_texts.size(); ++i) {
+        const std::string name = uids[i] + ".vcf";
+        const std::string text = interchange::vcard_of_card(card_texts[i], uids[i]);
+        const std::vector<std::uint8_t> bytes(text.begin(), text.end());
+        names.insert(name);
+        if (out.read(name, bytes.size() + 1).bytes == bytes) continue;  // unchanged: its sync state stays
+        if (const std::optional<platform::Failure> failure = out.write(name, bytes))
+            throw std::runtime_error("cannot write " + (dir / name).string() + ": " + failure->reason);
     }
-    if (dry_run || report.added == 0) return;
-    try {
-        cards.save(storage);
-    } catch (const storage::SaveFailed& e) {
-        throw ImportFailed(std::string(e.what()) + "; every file is as it was");
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.starts_with("kelm-card-") && name.ends_with(".vcf") && !names.contains(name))
+            fs::remove(it->path(), ec);
     }
-}
-
-std::string summary_line(const ImportReport& report, bool dry_run) {
-    std::string line = (dry_run ? "dry run, nothing written: added " : "added ") + std::to_string(report.added) +
-                       ", skipped " + std::to_string(report.skipped) + ", cut " + std::to_string(report.cut);
-    if (report.replaced_characters > 0)
-        line += "; " + std::to_string(report.replaced_characters) + " characters replaced by \"?\"";
-    return line;
+    return static_cast<int>(names.size());
 }
 
 }  // namespace kelm::cli

@@ -405,10 +405,11 @@ std::string Console::read_field(int size) {
             }
         } else if (key == key::kEsc || key::is_function_key(key)) {
             return {};
-        } else if (const int byte = key::legacy_byte(key); byte >= 32 && byte <= 255) {
+        } else if (!key::is_special(key) && key >= 32) {
+            // Only characters are typed: a cursor key has no use in a field.
             if (static_cast<int>(text.size()) < size - 1) {
-                text.push_back(static_cast<char>(byte));
-                put_character(static_cast<std::uint8_t>(byte));
+                text.push_back(static_cast<char>(key));
+                put_character(static_cast<std::uint8_t>(key));
             }
         }
     }

@@ -1,5 +1,7 @@
 #include "interchange/card_text.h"
 
+#include <map>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -48,6 +50,17 @@ std::string card_uid(std::string_view card_text) {
     char digits[17];
     std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(hash));
     return std::string("kelm-card-") + digits;
+}
+
+std::vector<std::string> card_uids(const std::vector<std::string>& card_texts) {
+    std::map<std::string, int> seen;
+    std::vector<std::string> uids;
+    for (const std::string& text : card_texts) {
+        std::string uid = card_uid(text);
+        if (const int n = ++seen[uid]; n > 1) uid += "-" + std::to_string(n);
+        uids.push_back(uid);
+    }
+    return uids;
 }
 
 }  // namespace kelm::interchange

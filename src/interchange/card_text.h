@@ -24,4 +24,8 @@ std::string card_text_of_lines(const std::vector<std::string>& lines, const std:
 // The same card text always gives the same UID.
 std::string card_uid(std::string_view card_text);
 
+// The UIDs of the cards in order: a card's own, with "-2", "-3", ... for its
+// second and further copies, so that identical cards stay apart.
+std::vector<std::string> card_uids(const std::vector<std::string>& card_texts);
+
 }  // namespace kelm::interchange

@@ -21,8 +21,11 @@ std::vector<std::vector<std::string>> read_csv(std::string_view text);
 
 // A heading row and one row of six lines for each card, in UTF-8.
 std::string cards_csv(const std::vector<std::string>& card_texts);
-// The card texts of a six-column CSV (its heading row left out); throws
-// ImportFailed when a row has another number of columns.
+// The card texts of a CSV: Kelm's six columns (with its heading row or
+// none), or the layout of another address book mapped by its headings into
+// the six lines (name, organisation, addresses, numbers, mail addresses,
+// note); a heading row is never a card. Throws ImportFailed when the rows
+// are neither, naming the first row's columns.
 std::vector<std::string> read_card_rows(std::string_view text, ImportReport& report);
 
 // A heading row, the records as listed (date, time, amount, taxable, kind,

@@ -93,18 +93,12 @@ std::string folded_line(std::string_view line) {
 std::vector<std::string> unfolded_lines(std::string_view text) {
     std::vector<std::string> lines;
     if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
-    std::size_t at = 0;
-    while (at < text.size()) {
-        std::size_t end = text.find('\n', at);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(at, end - at);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        at = end + 1;
+    for_each_line(text, [&](std::string_view line) {
         if (!line.empty() && (line[0] == ' ' || line[0] == '\t') && !lines.empty())
             lines.back().append(line.substr(1));
         else if (!line.empty())
             lines.emplace_back(line);
-    }
+    });
     return lines;
 }
 

@@ -24,6 +24,20 @@ std::string escaped_text(std::string_view text);
 // is never split), each line ended by CR LF.
 std::string folded_line(std::string_view line);
 
+// Calls visit(line) for each line of a text, its CR LF or LF taken off.
+template <class Visit>
+void for_each_line(std::string_view text, Visit visit) {
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(at, end - at);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        visit(line);
+        at = end + 1;
+    }
+}
+
 // The content lines of a text: CR LF or LF ends, a line that starts with a
 // blank or a tab continuing the one before. Empty lines are dropped.
 std::vector<std::string> unfolded_lines(std::string_view text);

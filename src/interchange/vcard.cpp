@@ -153,13 +153,13 @@ struct CardProperties {
 
 }  // namespace
 
-std::string vcard_of_card(std::string_view card_text, std::string_view uid) {
+std::string vcard_of_card(std::string_view card_text, const std::string& uid) {
     const CardLines lines = utf8_lines_of_card(card_text);
     const auto first_named =
         std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return !trimmed(l).empty(); });
     const std::string name = first_named == lines.end() ? std::string{} : trimmed(*first_named);
     std::string out = "BEGIN:VCARD\r\nVERSION:3.0\r\n";
-    out += folded_line("UID:" + (uid.empty() ? card_uid(card_text) : std::string(uid)));
+    out += folded_line("UID:" + (uid.empty() ? card_uid(card_text) : uid));
     out += folded_line("FN:" + escaped_text(name));
     out += folded_line("N:" + structured_name(name));
     std::string note;
@@ -179,7 +179,8 @@ std::string vcard_of_card(std::string_view card_text, std::string_view uid) {
 
 std::string vcards_of(const std::vector<std::string>& card_texts) {
     std::string out;
-    for (const std::string& text : card_texts) out += vcard_of_card(text);
+    const std::vector<std::string> uids = card_uids(card_texts);
+    for (std::size_t i = 0; i < card_texts.size(); ++i) out += vcard_of_card(card_texts[i], uids[i]);
     return out;
 }
 

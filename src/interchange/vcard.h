@@ -12,9 +12,9 @@
 namespace kelm::interchange {
 
 // One VCARD of a card text (code page 437, six lines joined by line feeds),
-// under the UID given, or when none the card's own (card_text.h).
-std::string vcard_of_card(std::string_view card_text, std::string_view uid = {});
-// Every card in order.
+// under its own UID or the one given.
+std::string vcard_of_card(std::string_view card_text, const std::string& uid = {});
+// Every card in order, identical ones under UIDs of their own.
 std::string vcards_of(const std::vector<std::string>& card_texts);
 
 // The card texts of a vCard file; a card without X-KELM lines is built from

@@ -48,9 +48,10 @@ constexpr std::array<char32_t, 256> kTable = {
 
 char32_t cp437_to_unicode(std::uint8_t byte) { return kTable[byte]; }
 
+// ASCII as itself; DEL's glyph (U+2302) and the rest of the chart from the table.
 std::optional<std::uint8_t> unicode_to_cp437(char32_t ch) {
     if (ch >= 32 && ch < 127) return static_cast<std::uint8_t>(ch);
-    for (int b = 128; b < 256; ++b)
+    for (int b = 127; b < 256; ++b)
         if (kTable[b] == ch) return static_cast<std::uint8_t>(b);
     return std::nullopt;
 }

@@ -11,7 +11,8 @@ namespace kelm::platform {
 // The Unicode character shown for a screen byte (the control codes as glyphs).
 char32_t cp437_to_unicode(std::uint8_t byte);
 
-// The byte of a typed character, or nothing when code page 437 has no such character.
+// The byte of a typed character, or nothing when code page 437 has no such
+// character; the glyphs of the control codes 1..31 give nothing, that of 127 gives 127.
 std::optional<std::uint8_t> unicode_to_cp437(char32_t ch);
 
 // Appends the character's UTF-8 encoding.

@@ -8,8 +8,8 @@ namespace kelm::platform {
 std::string failure_reason(int error) {
     switch (error) {
     case ENOSPC:
-    case EDQUOT:
-    case EFBIG: return "disk full";
+    case EDQUOT: return "disk full";
+    case EFBIG: return "file-size limit";
     case EACCES:
     case EPERM:
     case EROFS: return "no permission";
@@ -22,5 +22,7 @@ std::string failure_reason(int error) {
 }
 
 Failure system_failure(int error) { return {error, failure_reason(error)}; }
+
+Failure save_failure(int error) { return {error, error == EIO ? "write error" : failure_reason(error)}; }
 
 }  // namespace kelm::platform

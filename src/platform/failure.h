@@ -18,12 +18,16 @@ struct Failure {
     bool operator==(const Failure&) const = default;
 };
 
-// Short words for an error number of a failed save: "disk full", "no
-// permission", "folder gone", otherwise the system's text.
+// Short words for an error number of a failed save: "disk full", "file-size
+// limit", "no permission", "folder gone", otherwise the system's text.
 std::string failure_reason(int error);
 
 // The failure of a system call with this error number, in failure_reason's words.
 Failure system_failure(int error);
+
+// The same for a step of a save (the write, sync, close or rename), in the
+// same words but for an input/output error, which is a "write error" there.
+Failure save_failure(int error);
 
 // A value, or the failure that left none.
 template <typename T>

@@ -81,10 +81,14 @@ int write_all(SystemCalls& calls, int fd, std::span<const std::uint8_t> bytes) {
     return 0;
 }
 
-// Nothing for 0, else the failure of that error number.
+// Nothing for 0, else the failure of that error number, read or saved.
 std::optional<Failure> failure_of(int error) {
     if (error == 0) return std::nullopt;
     return system_failure(error);
+}
+std::optional<Failure> save_failure_of(int error) {
+    if (error == 0) return std::nullopt;
+    return save_failure(error);
 }
 
 // The n-th name tried for a new file beside base: "base" + suffix, then with 1, 2, ...
@@ -309,7 +313,7 @@ int Files::open_place(Place& place, const std::string& name, bool any_case) cons
 }
 
 std::optional<Failure> Files::write(const std::string& name, std::span<const std::uint8_t> bytes, Target target) {
-    if (m_dir < 0) return system_failure(m_dir_error);
+    if (m_dir < 0) return save_failure(m_dir_error);
     Place place;
     // A data file is found without regard to case; a file of a shared folder has its exact name.
     int error = open_place(place, name, target == Target::kFollowLinks);
@@ -343,7 +347,7 @@ std::optional<Failure> Files::write(const std::string& name, std::span<const std
     // The rename is done; a folder that cannot be synced does not undo it.
     if (error == 0 && !(m_defer_folder_sync && place.dir == m_dir)) m_calls->fsync(place.dir);
     close_place(place);
-    return failure_of(error);
+    return save_failure_of(error);
 }
 
 void Files::sync_folder() {
@@ -351,7 +355,7 @@ void Files::sync_folder() {
 }
 
 std::optional<Failure> Files::remove(const std::string& name) {
-    if (m_dir < 0) return system_failure(m_dir_error);
+    if (m_dir < 0) return save_failure(m_dir_error);
     Place place;
     int error = open_place(place, name, false);
     struct stat st {};
@@ -361,7 +365,7 @@ std::optional<Failure> Files::remove(const std::string& name) {
     if (error == 0 && m_calls->unlinkat(place.dir, place.name.c_str(), 0) != 0) error = last_error();
     if (error == 0 && !(m_defer_folder_sync && place.dir == m_dir)) m_calls->fsync(place.dir);
     close_place(place);
-    return failure_of(error);
+    return save_failure_of(error);
 }
 
 // Opens a new temporary file beside the place, refusing anything that already
@@ -389,13 +393,15 @@ int Files::create_temporary(const Place& place, std::string& temp, const struct 
     return fd;
 }
 
+// Reading the file fails with the words of a read, making the copy with those of a save.
 std::optional<Failure> Files::copy_aside(const std::string& name) {
-    if (m_dir < 0) return system_failure(m_dir_error);
+    if (m_dir < 0) return save_failure(m_dir_error);
     const std::string source = find_in_data(name).value_or(name);
     const int in = m_calls->openat(m_dir, source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
     if (in < 0) return system_failure(last_error());
     struct stat st {};
     int error = m_calls->fstat(in, &st) != 0 ? last_error() : 0;
+    bool reading = error != 0;
     int out = -1;
     std::string copy;
     for (int n = 0; error == 0 && n < kNameTries && out < 0; ++n) {
@@ -409,7 +415,7 @@ std::optional<Failure> Files::copy_aside(const std::string& name) {
     while (error == 0) {
         const ssize_t n = m_calls->read(in, chunk.data(), chunk.size());
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) error = last_error();
+        if (n < 0) error = last_error(), reading = true;
         if (n <= 0) break;
         error = write_all(*m_calls, out, std::span(chunk).first(static_cast<std::size_t>(n)));
     }
@@ -418,20 +424,20 @@ std::optional<Failure> Files::copy_aside(const std::string& name) {
     if (error != 0 && out >= 0) m_calls->unlinkat(m_dir, copy.c_str(), 0);
     m_calls->close(in);
     if (error == 0) m_calls->fsync(m_dir);
-    return failure_of(error);
+    return reading ? failure_of(error) : save_failure_of(error);
 }
 
 std::optional<Failure> Files::check_writable() {
-    if (m_dir < 0) return system_failure(m_dir_error);
+    if (m_dir < 0) return save_failure(m_dir_error);
     const std::string probe = ".kelm-probe-" + std::to_string(::getpid());
     const std::string moved = probe + "-renamed";
     const int fd = m_calls->openat(m_dir, probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return system_failure(last_error());
+    if (fd < 0) return save_failure(last_error());
     m_calls->close(fd);
     int error = m_calls->renameat(m_dir, probe.c_str(), m_dir, moved.c_str()) != 0 ? last_error() : 0;
     const std::string& left = error == 0 ? moved : probe;
     if (m_calls->unlinkat(m_dir, left.c_str(), 0) != 0 && error == 0) error = last_error();
-    return failure_of(error);
+    return save_failure_of(error);
 }
 
 }  // namespace kelm::platform

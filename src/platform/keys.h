@@ -1,7 +1,7 @@
 // Key codes. A typed character is its code page 437 byte (0 to 255), so text
 // never reads as a key; the keys without a character are numbered above that
-// range, at 256 plus their old code (128 plus the keyboard scan code), which
-// legacy_byte gives back for the fields that store a key as a character.
+// range, at 256 plus their old code (128 plus the keyboard scan code), and
+// never type a character.
 #pragma once
 
 namespace kelm::key {
@@ -40,9 +40,5 @@ constexpr bool is_function_key(int k) { return k >= kF1 && k <= kF10; }
 
 // A key without a character.
 constexpr bool is_special(int k) { return k >= 0x100; }
-
-// The byte a text field stores for a key: a character as itself, a key
-// without a character as its old code (Home 199, which shows as ╟).
-constexpr int legacy_byte(int k) { return is_special(k) ? k - 0x100 : k; }
 
 }  // namespace kelm::key

@@ -12,6 +12,8 @@
 #include <set>
 
 #include "interchange/ical/ical.h"
+#include "interchange/ical/mapping.h"
+#include "interchange/import_report.h"
 #include "interchange/text.h"
 
 namespace kelm::sync {
@@ -327,12 +329,31 @@ public:
                 m.stale = true;
             }
         }
-        const interchange::ItemRecords records = interchange::records_of_item(mapped_text);
-        if (!records.reason.empty()) {
-            m.reason = records.reason;
+        std::vector<Record> records;
+        try {
+            const interchange::CalendarPtr parsed = interchange::parse_calendar(mapped_text);
+            const interchange::CalendarMapping mapping = interchange::map_calendar(parsed.get(), mapped_text.size());
+            if (mapping.items.size() != 1) {
+                m.reason = mapping.items.empty() ? "it holds no event or to-do" : "it holds more than one item";
+                return m;
+            }
+            const interchange::MappedItem& item = mapping.items.front();
+            if (!item.skipped.empty() || item.left_out > 0) {
+                m.reason = !item.skipped.empty() ? item.skipped : "some of its dates cannot be kept";
+                return m;
+            }
+            records = item.perpetuals;
+            records.insert(records.end(), item.records.begin(), item.records.end());
+            records.insert(records.end(), item.markers.begin(), item.markers.end());
+        } catch (const interchange::ImportFailed& e) {
+            m.reason = e.what();
             return m;
         }
-        const Content content = calendar_content(order(records.records));
+        if (records.empty()) {
+            m.reason = "it holds no event or to-do";
+            return m;
+        }
+        const Content content = calendar_content(order(records));
         // Kelm keeps an item only when its records make that one item again.
         if (!one_item(content)) {
             m.reason = "Kelm would not keep it as one item";
@@ -343,7 +364,7 @@ public:
     }
 
     std::string render(const Content& content, const std::string& uid) const override {
-        return interchange::calendar_text(interchange::item_components({calendar_records(content)}, uid));
+        return interchange::item_calendar({calendar_records(content)}, uid).value_or(std::string());
     }
 
     std::string rewrite(std::string_view theirs_text, const Content& base, const Content& ours,

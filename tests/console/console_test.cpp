@@ -192,8 +192,9 @@ TEST_F(ConsoleTest, ReadFieldEditingRules) {
         {{'4', '2', 27}, 10, "", "42"},
         {{'4', '2', key::kF4}, 10, "", "42"},
         {{'a', 'b', key::kLeft, 'c', 13}, 10, "ac", "ac"},
-        // A cursor key is stored as its old code (Up, 200), a tab not at all.
-        {{key::kUp, 9, 'x', 13}, 10, "\xC8x", "\xC8x"},
+        // A key without a character types nothing (not the glyph of its old
+        // code, 200 for Up), and neither does a tab.
+        {{key::kUp, key::kHome, key::kIns, key::kDel, 9, 'x', 13}, 10, "x", "x "},
         // Box-drawing characters typed as text are text, not the function keys of their codes.
         {{'4', 0xC4, 0xC0, 0xC3, 13}, 10, "4\xC4\xC0\xC3", "4\xC4\xC0\xC3"},
     };

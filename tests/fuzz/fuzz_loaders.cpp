@@ -105,6 +105,34 @@ void run_ics_import(Organiser& o) {
     run_month(o);
 }
 
+// An import run of one file of any kind, told by its content, into a book
+// and card file that hold items; then the framing of several files, which
+// must give back what it framed. Everything written must load again.
+void run_import(Organiser& o) {
+    namespace ix = kelm::interchange;
+    std::ifstream in(fuzz_folder().path() / "IMPORT.RUN", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const auto& entry : std::filesystem::directory_iterator(fuzz_folder().path()))
+        if (entry.path().filename() != "IMPORT.RUN") std::filesystem::remove_all(entry.path());
+    try {
+        const std::vector<ix::ImportInput> inputs = ix::unframed_inputs(text);
+        const std::vector<ix::ImportInput> again = ix::unframed_inputs(ix::framed_inputs(inputs));
+        if (again.size() != inputs.size()) __builtin_trap();
+    } catch (const ix::ImportFailed&) {
+    }
+    try {
+        kelm::platform::Files data(fuzz_folder().path(), "");
+        ix::ImportRun run;
+        run.add({"input", text});
+        run.apply(data);
+        if (run.total().no_room == 0) run.write(data);
+    } catch (const ix::ImportFailed&) {
+    }
+    o.appointment_book().perpetuals.load(o.storage());
+    o.card_file().load(o.storage());
+    run_month(o);
+}
+
 // Cards read from a vCard or CSV file go out in the same format and come back
 // unchanged; bad input may only be refused.
 void run_card_reader(const char* name, bool vcard) {
@@ -163,6 +191,7 @@ constexpr Target kTargets[] = {
     {"ics", "IMPORT.ICS", run_ics_import},
     {"vcard", "CARDS.VCF", [](Organiser&) { run_card_reader("CARDS.VCF", true); }},
     {"csv", "CARDS.CSV", [](Organiser&) { run_card_reader("CARDS.CSV", false); }},
+    {"import", "IMPORT.RUN", run_import},
 };
 
 constexpr const Target& chosen_target() {

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "cli/run_kelm.h"
+#include "interchange/csv.h"
 #include "interchange/text.h"
 #include "model/rolodisk/card_file.h"
 #include "support/temp_folder.h"
@@ -160,6 +161,57 @@ TEST_F(CardsExchange, BadInputChangesNoFile) {
     const KelmRun r = run_kelm("-D missing import bad", work.path(), "HOME='" + work.path().string() + "'");
     EXPECT_NE(r.status, 0);
     EXPECT_FALSE(fs::exists(at("missing")));
+}
+
+// Contact lists as address-book programs and web mail write them: each
+// layout's columns land in the six lines by their headings, and the heading
+// row is never a card.
+TEST(ContactCsv, CommonLayoutsAreMappedByTheirHeadings) {
+    struct Case {
+        std::string what, csv;
+        std::vector<std::string> cards;
+    };
+    const Case cases[] = {
+        {"a desktop mail client's layout",
+         "First Name,Middle Name,Last Name,Title,Company,Business Street,Business City,Business State,"
+         "Business Postal Code,Home Phone,Mobile Phone,E-mail Address,E-mail Display Name,Notes\r\n"
+         "Ada,,Lovelace,,Engines Ltd,1 Loom St,London,,N1 9GU,+44 20 7946 0000,,ada@example.org,Ada (Work),Met 1843\r\n",
+         {"Ada Lovelace\nEngines Ltd\n1 Loom St London N1 9GU\n+44 20 7946 0000\nada@example.org\nMet 1843"}},
+        {"a web mail's layout with numbered values and types",
+         "Name,Given Name,Family Name,Group Membership,E-mail 1 - Type,E-mail 1 - Value,Phone 1 - Type,"
+         "Phone 1 - Value,Address 1 - Type,Address 1 - Formatted,Address 1 - Street,Organization 1 - Name\r\n"
+         "Grace Hopper,Grace,Hopper,* myContacts,* Work,grace@example.net ::: g@example.com,Mobile,555-0100,Home,"
+         "\"12 Navy Way\nArlington\",12 Navy Way,\r\n",
+         {"Grace Hopper\n12 Navy Way Arlington\n555-0100\ngrace@example.net\ng@example.com\n"}},
+        {"a mail client's address book",
+         "First Name,Last Name,Display Name,Nickname,Primary Email,Secondary Email,Work Phone,Home Phone,"
+         "Home Address,Home City,Home ZipCode,Organization,Notes\r\n"
+         ",,Linus T,,linus@example.org,,,555-0199,,,,Kernel Org,\r\n",
+         {"Linus T\nKernel Org\n555-0199\nlinus@example.org\n\n"}},
+        {"six columns with a heading that is not Kelm's",
+         "Name,Street,City,Phone,Email,Note\r\nBo Other,2 Elm St,Springfield,555-0111,bo@example.org,\r\n",
+         {"Bo Other\n2 Elm St Springfield\n555-0111\nbo@example.org\n\n"}},
+        {"Kelm's own six lines without a heading", "Zed Zebra,,,,,last line only\r\n",
+         {"Zed Zebra\n\n\n\n\nlast line only"}},
+    };
+    for (const Case& c : cases) {
+        interchange::ImportReport report;
+        const auto cards = interchange::read_card_rows(c.csv, report);
+        ASSERT_EQ(cards.size(), c.cards.size()) << c.what;
+        for (std::size_t i = 0; i < cards.size(); ++i) {
+            const std::string& expected = c.cards[i];
+            EXPECT_EQ(cards[i].substr(0, cards[i].find_last_not_of(" \n") + 1),
+                      expected.substr(0, expected.find_last_not_of(" \n") + 1))
+                << c.what;
+        }
+    }
+    interchange::ImportReport report;
+    try {
+        interchange::read_card_rows("Col A,Col B,Col C\r\nx,y,z\r\n", report);
+        ADD_FAILURE() << "an unknown heading was read";
+    } catch (const interchange::ImportFailed& e) {
+        EXPECT_NE(std::string(e.what()).find("\"Col A\", \"Col B\", \"Col C\""), std::string::npos) << e.what();
+    }
 }
 
 // One file per card named by a UID that the same card always gets; the file

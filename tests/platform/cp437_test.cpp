@@ -77,19 +77,17 @@ TEST(Cp437ToUnicode, EveryByteShowsItsChartCharacter) {
 }
 
 // Every printable byte comes back from its own character: the space gives 32
-// (not 0, which also shows blank) and the no-break space gives 255.
+// (not 0, which also shows blank), ⌂ gives 127 and the no-break space 255.
 TEST(UnicodeToCp437, EveryPrintableByteComesBackFromItsCharacter) {
     const auto expected = chart();
     for (int byte = 32; byte < 256; ++byte) {
-        if (byte == 127) continue;
         const auto got = unicode_to_cp437(expected[byte]);
         EXPECT_EQ(shown(got), byte_name(byte)) << code_point(expected[byte]) << " for byte " << byte_name(byte);
     }
 }
 
-// Typed text never produces control codes, so only the printable bytes are
-// searched: the glyphs shown for 1..31 and for 127 (DEL) give nothing, and so
-// do the control characters themselves.
+// Typed text never produces control codes 1..31: their glyphs give nothing,
+// and so do the control characters themselves and DEL.
 TEST(UnicodeToCp437, ControlCodeGlyphsAndControlCharactersGiveNothing) {
     const auto expected = chart();
     for (int byte = 1; byte < 32; ++byte) {
@@ -98,7 +96,6 @@ TEST(UnicodeToCp437, ControlCodeGlyphsAndControlCharactersGiveNothing) {
         EXPECT_EQ(shown(unicode_to_cp437(static_cast<char32_t>(byte))), "nothing")
             << "control character " << code_point(static_cast<char32_t>(byte));
     }
-    EXPECT_EQ(shown(unicode_to_cp437(U'⌂')), "nothing") << "glyph of byte 0x7F";
     EXPECT_EQ(shown(unicode_to_cp437(U'\x7F')), "nothing") << "DEL";
     EXPECT_EQ(shown(unicode_to_cp437(U'\0')), "nothing") << "NUL";
 }

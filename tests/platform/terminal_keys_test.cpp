@@ -40,6 +40,7 @@ TEST(KeyDecoder, KeysTextAndDroppedBytes) {
         {"key strings in a row", "\033OP\033[A\033[[A", {key::kF1, key::kUp, key::kF1}},
         {"box-drawing text is text, not F10 F6 F9", "─└├", {0xC4, 0xC0, 0xC3}},
         {"accented letters", "é\xc3\x89", {0x82, 0x90}},
+        {"the glyph of DEL is its character, not Backspace", "⌂", {0x7F}},
         {"a character code page 437 lacks", "€a", {'a'}},
         {"a byte that starts nothing", "\xff" "a", {'a'}},
         {"a character cut short", "\xe2\x94" "a", {'a'}},

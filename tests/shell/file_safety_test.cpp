@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "shell/file_notices.h"
 #include "support/faulty_calls.h"
 #include "support/full_files.h"
 #include "support/harness.h"
@@ -176,6 +177,40 @@ TEST(FileSafety, AnUnreadableMonthLaterOnSavesTheRestAndEnds) {
     EXPECT_EQ(s.read_file("APR85.MON").size(), 3u);
     for (const char* saved : {"MAR85.MON", "NOTES.NP", "ROLODISK.MRT", "CALC.MRT", "PERPETS.MRT"})
         EXPECT_TRUE(s.has_file(saved)) << saved;
+}
+
+// The list of files not saved: every file with its reason while the lines
+// allow, else as many as fit and the rest by count and name; no line too long.
+TEST(FailureList, NamesEveryFileInTheLinesItHas) {
+    const auto failed = [](const char* file, int error) { return storage::SaveFailed(file, platform::save_failure(error)); };
+    const std::vector<storage::SaveFailed> five = {failed("PERPETS.MRT", ENOSPC), failed("MAR85.MON", ENOSPC),
+                                                   failed("NOTES.NP", EACCES), failed("ROLODISK.MRT", EIO),
+                                                   failed("CALC.MRT", ENOSPC)};
+    struct Case {
+        const char* what;
+        std::vector<storage::SaveFailed> failed;
+        std::size_t most;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"one file", {failed("NOTES.NP", EACCES)}, 3, {"Not saved: NOTES.NP (no permission)"}},
+        {"five files with room",
+         five,
+         12,
+         {"Not saved: PERPETS.MRT (disk full),", "MAR85.MON (disk full), NOTES.NP (no", "permission), ROLODISK.MRT (write",
+          "error), CALC.MRT (disk full)"}},
+        {"five files in three lines",
+         five,
+         3,
+         {"Not saved: PERPETS.MRT (disk full),", "MAR85.MON (disk full) and 3 more:", "NOTES.NP, ROLODISK.MRT, CALC.MRT"}},
+        {"five files in two lines", five, 2, {"Not saved: PERPETS.MRT, MAR85.MON,", "NOTES.NP, ROLODISK.MRT, CALC.MRT"}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::string> lines = shell::failure_lines(c.failed, 38, c.most);
+        EXPECT_EQ(lines, c.lines) << c.what;
+        EXPECT_LE(lines.size(), c.most) << c.what;
+        for (const std::string& line : lines) EXPECT_LE(line.size(), 38u) << c.what << ": " << line;
+    }
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 // A failed system call at each step of loading and saving every kind of data
-// file loses nothing: the load stops or the save fails, and every file on disk
-// is whole, with nothing left beside it.
+// file loses nothing: the load stops or the save fails, with a reason of
+// reading or of writing, and every file on disk is whole, with nothing left
+// beside it.
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "model/accountant/book.h"
 #include "model/calculator/machine.h"
@@ -35,16 +38,16 @@ struct Modules {
         notes.load(storage);
         book.month.load(storage, 1985, 3);
     }
-    // Tries every file, as the exit sequence does; returns how many failed.
-    int save(storage::Storage& storage) {
-        int failed = 0;
+    // Tries every file, as the exit sequence does; returns the reasons of those that failed.
+    std::vector<std::string> save(storage::Storage& storage) {
+        std::vector<std::string> failed;
         for (const auto& save : std::initializer_list<std::function<void()>>{
                  [&] { book.perpetuals.save(storage); }, [&] { book.month.save(storage); },
                  [&] { notes.save(storage); }, [&] { cards.save(storage); }, [&] { machine.save(storage); }}) {
             try {
                 save();
-            } catch (const storage::SaveFailed&) {
-                ++failed;
+            } catch (const storage::SaveFailed& failure) {
+                failed.push_back(failure.reason());
             }
         }
         return failed;
@@ -74,14 +77,18 @@ TEST(FaultInjection, AFailedCallAtAnyStepOfLoadOrSaveLosesNothing) {
             bool loaded = true;
             try {
                 modules.load(storage);
-            } catch (const storage::LoadFailed&) {
+            } catch (const storage::LoadFailed& failure) {
                 loaded = false;  // the organiser ends here and saves nothing
+                EXPECT_EQ(failure.reason(), error == EIO ? "read error" : "disk full") << "at call " << n;
             }
-            const int failed = loaded ? modules.save(storage) : 0;
+            // Whichever step of a save failed, its reason is one of writing.
+            const std::vector<std::string> failed = loaded ? modules.save(storage) : std::vector<std::string>{};
+            for (const std::string& reason : failed)
+                EXPECT_EQ(reason, error == EIO ? "write error" : "disk full") << "at call " << n;
             for (const DataFile& f : full) EXPECT_EQ(folder.read_file(f.name), f.bytes) << f.name << " at call " << n;
             EXPECT_EQ(names_in(folder.path()), names) << "at call " << n;
             if (!calls.fired()) {
-                EXPECT_EQ(failed, 0) << "without a fault every file is saved";
+                EXPECT_TRUE(failed.empty()) << "without a fault every file is saved";
                 EXPECT_TRUE(storage.take_new_cuts().empty()) << "full files fit their buffers";
                 break;
             }

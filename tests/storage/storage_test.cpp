@@ -249,12 +249,17 @@ TEST(FolderCheck, TellsWhetherFilesCanBeSaved) {
     std::filesystem::create_directory(gone.path());
 }
 
+// The same words for a load and a save, but an input/output error is one of
+// reading in a load and of writing in a save.
 TEST(FailureReasons, ErrorNumbersInShortWords) {
-    struct Case { int error; const char* words; };
-    for (auto c : {Case{ENOSPC, "disk full"}, Case{EDQUOT, "disk full"}, Case{EFBIG, "disk full"},
-                   Case{EACCES, "no permission"}, Case{EROFS, "no permission"}, Case{ENOENT, "folder gone"},
-                   Case{EIO, "read error"}, Case{EINVAL, "not a plain file"}})
-        EXPECT_EQ(platform::failure_reason(c.error), c.words) << c.error;
+    struct Case { int error; const char* load; const char* save; };
+    for (auto c : {Case{ENOSPC, "disk full", "disk full"}, Case{EDQUOT, "disk full", "disk full"},
+                   Case{EFBIG, "file-size limit", "file-size limit"}, Case{EACCES, "no permission", "no permission"},
+                   Case{EROFS, "no permission", "no permission"}, Case{ENOENT, "folder gone", "folder gone"},
+                   Case{EIO, "read error", "write error"}, Case{EINVAL, "not a plain file", "not a plain file"}}) {
+        EXPECT_EQ(platform::failure_reason(c.error), c.load) << c.error;
+        EXPECT_EQ(platform::save_failure(c.error).reason, c.save) << c.error;
+    }
 }
 
 TEST_F(StorageTest, LowerCaseFilesAreFoundAndWrittenBackUnderTheirName) {

@@ -24,6 +24,12 @@ void FaultyCalls::fail_nth(int n, int error) {
     m_fired = false;
 }
 
+void FaultyCalls::fail_from(int n, int error) {
+    fail_nth(n, error);
+    std::lock_guard lock(m_mutex);
+    m_persistent = true;
+}
+
 void FaultyCalls::fail_on(const std::string& name, Call call, int error) {
     std::lock_guard lock(m_mutex);
     m_rules.push_back({name, call, error});
@@ -32,6 +38,7 @@ void FaultyCalls::fail_on(const std::string& name, Call call, int error) {
 void FaultyCalls::clear() {
     std::lock_guard lock(m_mutex);
     m_rules.clear();
+    m_persistent = false;
     m_countdown = 0;
 }
 
@@ -42,6 +49,9 @@ bool FaultyCalls::fired() {
 
 int FaultyCalls::fault(Call call, const char* name, int fd) {
     std::lock_guard lock(m_mutex);
+    // A disk that stays full: whatever creates or writes fails, the rest works.
+    if (m_persistent && m_fired && (call == Call::kCreate || call == Call::kWrite || call == Call::kRename))
+        return m_nth_error;
     if (m_countdown > 0 && --m_countdown == 0) {
         m_fired = true;
         return m_nth_error;

@@ -16,6 +16,9 @@ public:
 
     // Fails the n-th call made from now on (1 is the next) with the error.
     void fail_nth(int n, int error);
+    // Fails the n-th call, and after it every open that creates, write and
+    // rename, as a disk that stays full.
+    void fail_from(int n, int error);
     // Fails every call of the kind whose file name is name (kOpen: any open,
     // kCreate: an open that creates, kRename: the target), until cleared.
     void fail_on(const std::string& name, Call call, int error);
@@ -53,6 +56,7 @@ private:
     int m_nth_error = 0;
     bool m_fired = false;
     bool m_skip_syncs = false;
+    bool m_persistent = false;
     std::vector<Rule> m_rules;
     std::vector<std::pair<int, std::string>> m_open;  // descriptors opened, and their names
 };

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "platform/keys.h"
 #include "platform/terminal/caps.h"
@@ -43,34 +45,62 @@ std::string field_text(const PtyHarness& t) {
     return text.erase(text.find_last_not_of(' ') + 1);
 }
 
-// A text field stores the cursor keys as the bytes of their codes and echoes
-// them as code page 437 characters: Home 199 ╟, Up 200 ╚, PgUp 201 ╔,
-// Right 205 ═, End 207 ╧, Down 208 ╨, PgDn 209 ╤, Ins 210 ╥, Del 211 ╙.
-TEST_P(KeyDecoding, CursorKeysReachATextFieldAsTheirCodes) {
+// A text field takes characters only: the cursor keys, Ins and Del type
+// nothing (not the glyphs of their old codes), keys the organiser has no use
+// for are dropped whole, and Left and Backspace both erase the last character.
+TEST_P(KeyDecoding, CursorKeysTypeNothingInATextField) {
     PtyHarness t(options());
     go_to_date_prompt(t);
-    auto press_all = [&](std::initializer_list<const char*> caps) {
-        for (const char* cap : caps) {
+    t.type("12");
+    ASSERT_EQ(field_text(t), "12") << t.dump();
+    for (const char* cap : {"khome", "kcuu1", "kpp", "kcuf1", "kend", "kcud1", "knp", "kich1", "kdch1"}) {
+        ASSERT_FALSE(terminfo_string(GetParam(), cap).empty()) << cap;
+        t.send_key(cap);
+    }
+    for (const char* cap : {"kf11", "kf12", "kcbt", "kUP5", "kDN3", "kRIT5", "kLFT3", "kf13", "kf22"})
+        if (!terminfo_string(GetParam(), cap).empty()) t.send_key(cap);
+    t.type("3");
+    EXPECT_EQ(field_text(t), "123") << t.dump();
+    t.press("kcub1");
+    EXPECT_EQ(field_text(t), "12") << t.dump();
+    t.press("kbs");
+    EXPECT_EQ(field_text(t), "1") << t.dump();
+}
+
+// The cursor keys, Ins and Del arrive as their codes: each moves or edits in
+// the Note Pad as it should, and the notepad saved shows every step.
+TEST_P(KeyDecoding, CursorKeysMoveAndEditInTheNotePad) {
+    PtyHarness t(options());
+    t.write_file("NOTES.NP", std::string("abcdef\0second\0\0\0\0", 17));
+    ASSERT_TRUE(t.start_at_menu()) << t.dump();
+    t.press("kf2");
+    ASSERT_EQ(t.text(40, 0, 6), "abcdef") << t.dump();
+    struct Step {
+        std::vector<const char*> keys;
+        const char* typed;
+    };
+    const Step steps[] = {
+        {{"kcuf1", "kcuf1", "kich1", "kdch1", "kdch1", "kdch1", "kcub1"}, "X"},  // aXef
+        {{"kcud1"}, "Y"},                                                      // seYond
+        {{"kcuu1"}, "Z"},                                                      // aXeZ
+        {{"kend"}, "W"},                                                       // seYoWd
+        {{"khome"}, "V"},                                                      // aXeZ V (the column stays)
+        {{"knp", "kpp"}, "U"},                                                 // UXeZ V
+    };
+    for (const Step& step : steps) {
+        for (const char* cap : step.keys) {
             ASSERT_FALSE(terminfo_string(GetParam(), cap).empty()) << cap;
             t.press(cap);
         }
-    };
-    press_all({"khome", "kcuu1", "kpp", "kcuf1", "kend"});
-    EXPECT_EQ(field_text(t), "╟╚╔═╧") << t.dump();
-    // Left and Backspace both erase the last character.
-    press_all({"kcub1", "kbs"});
-    EXPECT_EQ(field_text(t), "╟╚╔") << t.dump();
-    press_all({"kcud1", "knp", "kich1", "kdch1"});
-    EXPECT_EQ(field_text(t), "╟╚╔╨╤╥╙") << t.dump();
-    // Keys the organiser has no use for are dropped whole, not typed as text.
-    for (const char* cap : {"kf11", "kf12", "kcbt", "kUP5", "kDN3", "kRIT5", "kLFT3", "kf13", "kf22"}) {
-        if (!terminfo_string(GetParam(), cap).empty()) {
-            t.send_key(cap);
-            t.wait_quiet();
-        }
+        t.type(step.typed);
     }
-    t.type("7");
-    EXPECT_EQ(field_text(t), "╟╚╔╨╤╥╙7") << t.dump();
+    t.send("\033");
+    ASSERT_TRUE(t.wait_for_text("Select Function 1 thru 4 >> ")) << t.dump();
+    t.send("\033");
+    ASSERT_EQ(t.wait_exit(), 0);
+    const auto notes = t.read_file("NOTES.NP");
+    ASSERT_TRUE(notes);
+    EXPECT_EQ(std::string(notes->begin(), notes->end()), std::string("UXeZ V\0seYoWd\0\0\0\0", 17));
 }
 
 // Sequences of keys the organiser does not know, sent in one piece with the

@@ -98,10 +98,10 @@ INSTANTIATE_TEST_SUITE_P(WaysOut, LeavingTheTerminal,
                                            WayOut{"Profiling", "xterm-256color", "", SIGVTALRM, 128 + SIGVTALRM}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A disk that fills during the exit sequence: every file that fits is saved,
-// the message names the others, L leaves them as they were, and the terminal
-// is clean.
-TEST(TerminalDiskFull, LeavingKeepsTheUnsavedFilesAndTheTerminalAsTheyWere) {
+// A file-size limit met during the exit sequence: every file that fits is
+// saved, the message names the others with the limit (not a full disk), L
+// leaves them as they were, and the terminal is clean.
+TEST(TerminalFileSizeLimit, LeavingKeepsTheUnsavedFilesAndTheTerminalAsTheyWere) {
     PtyHarness::Options o;
     o.file_size_limit = 20;  // PERPETS.MRT, written first, needs 43 bytes
     PtyHarness t(o);
@@ -109,9 +109,10 @@ TEST(TerminalDiskFull, LeavingKeepsTheUnsavedFilesAndTheTerminalAsTheyWere) {
     t.write_file("CALC.MRT", std::string("old\0\x1A", 5));
     ASSERT_TRUE(t.start_at_menu()) << t.dump();
     t.send("\033");
-    ASSERT_TRUE(t.wait_for_text("ERROR - No DISK Space!")) << t.dump();
+    ASSERT_TRUE(t.wait_for_text("ERROR - Files not saved:")) << t.dump();
     t.wait_quiet();
-    EXPECT_TRUE(t.wait_for_text("PERPETS.MRT (disk full)")) << t.dump();
+    EXPECT_TRUE(t.wait_for_text("Not saved: PERPETS.MRT (file-size")) << t.dump();
+    EXPECT_TRUE(t.wait_for_text("MAR85.MON (file-size limit)")) << t.dump();
     t.send("l");
     const std::optional<int> status = t.wait_exit();
     ASSERT_TRUE(status);
@@ -124,6 +125,46 @@ TEST(TerminalDiskFull, LeavingKeepsTheUnsavedFilesAndTheTerminalAsTheyWere) {
     const TermCell pen = t.probe_pen();
     EXPECT_EQ(pen.fg, -1);
     EXPECT_EQ(pen.bg, -1);
+}
+
+// A disk that takes nothing: all five files fail at exit, and the notice names
+// every one with its reason, at 80 columns inside the window's frame and at 40
+// within the screen; L leaves without a file written.
+TEST(TerminalDiskFull, TheNoticeNamesEveryFileNotSaved) {
+    for (const int columns : {80, 40}) {
+        SCOPED_TRACE(columns);
+        PtyHarness::Options o;
+        o.cols = columns;
+        o.config = readable_config(columns);
+        o.file_size_limit = 1;
+        PtyHarness t(o);
+        ASSERT_TRUE(t.start_at_menu()) << t.dump();
+        t.send("\033");
+        ASSERT_TRUE(t.wait_for_text("R-Retry  L-Leave anyway >> ")) << t.dump();
+        t.wait_quiet();
+        int heading = 0;
+        while (heading < 22 && t.text(0, heading, 22) != "ERROR - No DISK Space!") ++heading;
+        ASSERT_LT(heading, 22) << t.dump();
+        EXPECT_EQ(t.text(0, 22, 27), "R-Retry  L-Leave anyway >> ");
+        // The list's rows as one text, a blank where a row ends.
+        std::string list;
+        for (int row = heading + 1; row < 22; ++row) {
+            std::string line = t.text(0, row, columns == 80 ? 39 : 40);
+            line.erase(line.find_last_not_of(' ') + 1);
+            list += (list.empty() ? "" : " ") + line;
+            if (columns == 80) {
+                EXPECT_EQ(t.text(39, row, 1), "║") << "row " << row << "\n" << t.dump();
+            }
+        }
+        const char* const files[] = {"PERPETS.MRT", "MAR85.MON", "NOTES.NP", "ROLODISK.MRT", "CALC.MRT"};
+        for (const char* file : files)
+            EXPECT_NE(list.find(std::string(file) + " (disk full)"), std::string::npos) << file << " in " << list;
+        t.send("l");
+        const std::optional<int> status = t.wait_exit();
+        ASSERT_TRUE(status);
+        EXPECT_NE(*status, 0);
+        for (const char* file : files) EXPECT_FALSE(t.read_file(file)) << file;
+    }
 }
 
 // The files an untouched organiser writes at exit, by size.

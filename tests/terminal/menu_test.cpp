@@ -2,6 +2,10 @@
 // the module windows, box characters, colours, and a clean terminal at the end.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "support/records.h"
 #include "terminal/pty_harness.h"
 
 namespace kelm::test {
@@ -30,6 +34,70 @@ TEST(TerminalStart, StartsAsksTheDateAndShowsTheMenu) {
     EXPECT_NE(t.dump().find("1985"), std::string::npos) << t.dump();
     t.send("\033");
     EXPECT_EQ(t.wait_exit(), 0);
+}
+
+// Every cell of the screen, its character and its background, for comparing two screens.
+std::string screen_image(const PtyHarness& t) {
+    std::string image;
+    for (int row = 0; row < 25; ++row) {
+        image += t.row(row) + "|";
+        for (int col = 0; col < 80; ++col) image += static_cast<char>('0' + t.cell(col, row).bg + 2);
+        image += "\n";
+    }
+    return image;
+}
+
+// A notice of a cut file before the first prompt: RETURN takes it away and the
+// start-up screen stands whole again, as in a start without it, with one
+// "Press RETURN."; nothing of the notice follows the date prompt up.
+TEST(TerminalStart, AStartUpNoticeIsGoneOnceAnswered) {
+    PtyHarness plain;
+    ASSERT_TRUE(plain.start() && plain.wait_for_text("Press RETURN.") && plain.wait_quiet()) << plain.dump();
+    const std::string start_up_screen = screen_image(plain);
+
+    PtyHarness t;
+    t.write_file("PERPETS.MRT", std::string(2185, '\0'));
+    ASSERT_TRUE(t.start());
+    ASSERT_TRUE(t.wait_for_text("PERPETS.MRT was cut:")) << t.dump();
+    t.wait_quiet();
+    EXPECT_EQ(t.text(0, 24, 13), "Press RETURN.") << t.dump();
+    t.send("\r");
+    ASSERT_TRUE(t.wait_quiet());
+    EXPECT_EQ(screen_image(t), start_up_screen) << t.dump();
+    t.send("\r");
+    ASSERT_TRUE(t.wait_for_text("Enter Today's Date MM/DD/YY >> ")) << t.dump();
+    t.type("3/15/85\r");
+    ASSERT_TRUE(t.wait_for_text("Press I for introduction, or RETURN.")) << t.dump();
+    t.wait_quiet();
+    EXPECT_EQ(t.dump().find("was cut"), std::string::npos) << t.dump();
+    EXPECT_EQ(t.dump().find("RETURN.Press"), std::string::npos) << t.dump();
+    t.send("\r");
+    EXPECT_TRUE(t.wait_for_text("Select Function 1 thru 4 >> ")) << t.dump();
+    t.send("\033");
+    EXPECT_EQ(t.wait_exit(), 0);
+    EXPECT_EQ(t.read_file("PERPETS.MRT~")->size(), 2185u) << "the whole file is kept aside";
+}
+
+// Today holds 60 items, ten more than its list: one message with the count at
+// start-up, and one key reaches the function menu.
+TEST(TerminalStart, ADayTooFullForItsListIsToldOfOnce) {
+    PtyHarness t;
+    const std::vector<std::uint8_t> month =
+        file_image(std::vector<Record>(60, item(calendar::pack_date(1985, 3, 15), 900, "same")));
+    t.write_file("MAR85.MON", std::string(month.begin(), month.end()));
+    ASSERT_TRUE(t.start() && t.wait_for_text("Press RETURN.")) << t.dump();
+    t.send("\r");
+    ASSERT_TRUE(t.answer("MM/DD/YY >> ", "3/15/85\r")) << t.dump();
+    ASSERT_TRUE(t.answer("Press I for introduction, or RETURN.", "\r")) << t.dump();
+    ASSERT_TRUE(t.wait_for_text("10 items are not shown.")) << t.dump();
+    EXPECT_EQ(t.text(0, 18, 21), "Too many daily appts.") << t.dump();
+    t.send("\r");
+    ASSERT_TRUE(t.wait_for_text("Select Function 1 thru 4 >> ")) << t.dump();
+    t.wait_quiet();
+    EXPECT_EQ(t.dump().find("Too many daily appts."), std::string::npos) << t.dump();
+    t.send("\033");
+    EXPECT_EQ(t.wait_exit(), 0);
+    EXPECT_EQ(t.read_file("MAR85.MON")->size(), month.size()) << "every item is kept";
 }
 
 TEST(TerminalStart, FrameIsDrawnWithUnicodeBoxCharacters) {

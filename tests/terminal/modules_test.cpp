@@ -48,7 +48,7 @@ TEST(TerminalCharacters, CodePage437BothWays) {
     ASSERT_TRUE(t.start_at_menu()) << t.dump();
     EXPECT_NE(t.dump().find("☺♥►⌂éß√"), std::string::npos) << t.dump();
     t.press("kf2");
-    t.type("ü€Ω");  // € is not in code page 437 and is ignored
+    t.type("ü€Ω⌂");  // € is not in code page 437 and is ignored
     t.send("\033");
     ASSERT_TRUE(t.wait_for_text("Select Function 1 thru 4 >> ")) << t.dump();
     t.wait_quiet();
@@ -56,7 +56,7 @@ TEST(TerminalCharacters, CodePage437BothWays) {
     ASSERT_EQ(t.wait_exit(), 0);
     const auto notes = t.read_file("NOTES.NP");
     ASSERT_TRUE(notes);
-    EXPECT_NE(std::string(notes->begin(), notes->end()).find("\x81\xEA"), std::string::npos);
+    EXPECT_NE(std::string(notes->begin(), notes->end()).find("\x81\xEA\x7F"), std::string::npos);
 }
 
 }  // namespace

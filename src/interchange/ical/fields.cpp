@@ -73,6 +73,29 @@ std::optional<calendar::Amount> amount_of_text(std::string_view text) {
     return a;
 }
 
+std::string hex_of_record(const accountant::Record& r) {
+    std::array<std::uint8_t, accountant::kRecordSize> bytes{};
+    r.write_bytes(bytes);
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string hex;
+    for (std::uint8_t b : bytes) hex += kDigits[b >> 4], hex += kDigits[b & 15];
+    return hex;
+}
+
+std::optional<accountant::Record> record_of_hex(std::string_view hex) {
+    if (hex.size() != 2 * accountant::kRecordSize) return std::nullopt;
+    std::array<std::uint8_t, accountant::kRecordSize> bytes{};
+    for (std::size_t i = 0; i < hex.size(); ++i) {
+        const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(hex[i])));
+        const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        if (digit < 0) return std::nullopt;
+        bytes[i / 2] = static_cast<std::uint8_t>(bytes[i / 2] << 4 | digit);
+    }
+    const accountant::Record r = accountant::Record::from_bytes(bytes);
+    if (r.is_end()) return std::nullopt;
+    return r;
+}
+
 std::string_view status_name(std::uint8_t status) {
     for (const auto& [value, name] : kStatusNames)
         if (value == status) return name;

@@ -109,20 +109,39 @@ void write_all_or_none(platform::Files& files, const std::vector<FileImage>& ima
     std::vector<Before> before;
     for (const FileImage& image : images) {
         const std::string name = platform::file_name_of(image.field);
-        before.push_back({name, whole_file(files, name)});
+        try {
+            before.push_back({name, whole_file(files, name)});
+        } catch (const ImportFailed& e) {
+            throw ImportFailed(std::string(e.what()) + "; nothing was imported, every file is as it was");
+        }
     }
     for (std::size_t i = 0; i < images.size(); ++i) {
-        std::optional<platform::Failure> failure = files.write(before[i].name, images[i].bytes);
+        const std::optional<platform::Failure> failure = files.write(before[i].name, images[i].bytes);
         if (!failure) continue;
+        std::vector<std::string> not_restored;
         for (std::size_t k = i; k-- > 0;) {
+            std::error_code ec;
             if (before[k].bytes) {
                 files.write(before[k].name, *before[k].bytes);
             } else if (const auto found = files.find_in_data(before[k].name)) {
-                std::error_code ec;
                 std::filesystem::remove(files.data_dir() / *found, ec);
             }
+            // What the file holds now, read back: the proof that it was put back.
+            bool restored = false;
+            try {
+                restored = whole_file(files, before[k].name) == before[k].bytes;
+            } catch (const ImportFailed&) {
+            }
+            if (!restored) not_restored.push_back(before[k].name);
         }
-        throw storage::SaveFailed(before[i].name, std::move(*failure));
+        std::string message = before[i].name + ": " + failure->reason + "; nothing was imported";
+        if (not_restored.empty()) throw ImportFailed(message + ", every file is as it was");
+        std::string names;
+        for (const std::string& n : not_restored) names += (names.empty() ? "" : ", ") + n;
+        throw ImportFailed(
+            before[i].name + ": " + failure->reason + "; the import was undone, but " + names +
+            (not_restored.size() == 1 ? " could not be put back and holds" : " could not be put back and hold") +
+            " the import");
     }
 }
 

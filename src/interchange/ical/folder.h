@@ -59,8 +59,9 @@ struct FileImage {
 };
 
 // Writes every image with the atomic save; when one fails, those written
-// before it get their old contents back (or are removed when they were new)
-// and storage::SaveFailed is thrown.
+// before it get their old contents back (or are removed when they were new),
+// each is read again and compared with what it held, and ImportFailed says
+// which save failed and names every file that could not be put back.
 void write_all_or_none(platform::Files& files, const std::vector<FileImage>& images);
 
 }  // namespace kelm::interchange

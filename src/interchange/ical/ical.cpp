@@ -37,6 +37,8 @@ struct When {
     std::string value;
 };
 When when_of(calendar::PackedDate date, int time) {
+    // 24:00 ends the day: one minute before it, so that other programs show it on its day.
+    if (time == 2400) return {"", date_text(date) + "T235900"};
     if (!is_clock_time(time)) return {";VALUE=DATE", date_text(date)};
     return {"", date_text(date) + "T" + calendar::two_digits(time / 100) + calendar::two_digits(time % 100) + "00"};
 }
@@ -87,7 +89,8 @@ public:
     }
 
     // SUMMARY, STATUS, CATEGORIES, the X- properties and the alarm; then the end.
-    std::string finish(std::uint8_t status, std::optional<std::uint8_t> kelm_status) {
+    std::string finish(std::uint8_t status, std::optional<std::uint8_t> kelm_status,
+                       const std::vector<Record>& hidden = {}) {
         const Record& r = m_record;
         if (!r.text().empty()) line("SUMMARY:" + escaped_text(utf8_of_cp437(r.text())));
         if (status == accountant::kWithdrawn || status == accountant::kReplaced)
@@ -109,7 +112,8 @@ public:
             line(std::string(kStartProperty) + ":0");
         if (r.time != 0 && !is_clock_time(r.time)) line(std::string(kTimeProperty) + ":" + std::to_string(r.time));
         if (kelm_status) line(std::string(kStatusProperty) + ":" + std::string(status_name(*kelm_status)));
-        if (is_event() && is_clock_time(r.time) && status != accountant::kWithdrawn &&
+        for (const Record& marker : hidden) line(std::string(kHiddenProperty) + ":" + hex_of_record(marker));
+        if (is_event() && (is_clock_time(r.time) || r.time == 2400) && status != accountant::kWithdrawn &&
             status != accountant::kReplaced) {
             line("BEGIN:VALARM");
             line("ACTION:DISPLAY");
@@ -171,86 +175,100 @@ bool same_occurrence(const Record& a, const Record& b) {
     return a.date == b.date && a.time == b.time && a.text() == b.text();
 }
 
-// Groups the records into items: the perpetual items with the exceptions
-// that the organiser's own expansion shows for them (markers and changed
-// occurrences), then every remaining record of the month files.
-class BookGrouping {
+// The iCalendar items of the book: each is one UID's components, and the
+// records they were made of (the one that names the item first).
+struct Item {
+    std::string uid;
+    std::string components;
+    std::vector<Record> records;
+};
+
+// Builds the items: the perpetual items with their rules, the exceptions
+// that the organiser's own expansion shows for them and the overrides, then
+// every remaining record of the month files. Markers that stand for no
+// occurrence travel whole inside another item, so that other programs never
+// show them.
+class BookExport {
 public:
-    explicit BookGrouping(const BookRecords& book) : m_book(book) {
-        for (const MonthFile& m : m_book.months) m_claimed.emplace_back(m.records.count(), false);
+    // uid: the UID of every item, for a book of one item; else each is made from what identifies it.
+    explicit BookExport(const BookRecords& book, std::string uid = {})
+        : m_perpetuals(book.perpetuals), m_months(book.months), m_uid(std::move(uid)) {
+        for (const MonthFile& m : m_months) m_claimed.emplace_back(m.records.count(), false);
     }
 
-    std::vector<BookItem> items() {
-        m_members.assign(m_book.perpetuals.count(), {});
+    std::vector<Item> items() {
         find_exceptions();
-        std::vector<BookItem> out;
-        for (int i = 0; i < m_book.perpetuals.count(); ++i) {
-            const Record& p = m_book.perpetuals[i];
-            if (!rule_of(p.date) || !first_occurrence(p)) continue;
-            BookItem item{{p}};
-            item.records.insert(item.records.end(), m_members[i].begin(), m_members[i].end());
-            out.push_back(std::move(item));
-        }
-        for (std::size_t f = 0; f < m_book.months.size(); ++f)
-            for (int i = 0; i < m_book.months[f].records.count(); ++i) {
-                const Record& r = m_book.months[f].records[i];
-                if (m_claimed[f][i] || status_name(r.status).empty() || r.status == accountant::kPerpetual) continue;
-                const calendar::ViewedDate date{calendar::day_of(r.date), calendar::month_of(r.date),
-                                                calendar::year_of(r.date)};
-                if (calendar::is_supported_date(date)) out.push_back({{r}});
-            }
+        place_hidden();
+        std::vector<Item> out;
+        for (int i = 0; i < m_perpetuals.count(); ++i) add_perpetual(out, i);
+        for (std::size_t f = 0; f < m_months.size(); ++f)
+            for (int i = 0; i < m_months[f].records.count(); ++i)
+                if (!m_claimed[f][i] && exportable(m_months[f].records[i])) add_record(out, m_months[f].records[i]);
         return out;
     }
 
 private:
+    // An occurrence of a perpetual item that the organiser does not generate,
+    // with the record that stands in its place: an override (with a replaced
+    // marker or not), or a withdrawn or replaced marker alone.
+    struct Exception {
+        calendar::PackedDate date;
+        const Record* override_record = nullptr;
+        std::vector<const Record*> claimed;  // the records that stand for it: override, markers
+        bool replaced = false;               // a marker alone: an EXDATE noted as replaced
+        bool override_replaced = false;      // an override that left a replaced marker
+    };
+
+    // A record that is an item of its own in the export.
+    static bool exportable(const Record& r) {
+        if (status_name(r.status).empty() || r.status == accountant::kPerpetual || is_marker(r)) return false;
+        const calendar::ViewedDate date{calendar::day_of(r.date), calendar::month_of(r.date),
+                                        calendar::year_of(r.date)};
+        return calendar::is_supported_date(date);
+    }
+
+    bool perpetual_exported(int index) const {
+        return rule_of(m_perpetuals[index].date) && first_occurrence(m_perpetuals[index]);
+    }
+
     // Expands each month held in a file for every year its records name, and
-    // notes the occurrences that the expansion left out.
+    // notes the occurrences that the expansion left out for a record in the
+    // month; those it left out for want of room are no exceptions.
     void find_exceptions() {
-        for (std::size_t f = 0; f < m_book.months.size(); ++f) {
+        m_exceptions.assign(m_perpetuals.count(), {});
+        for (std::size_t f = 0; f < m_months.size(); ++f) {
             std::set<int> years;
-            for (const Record& r : m_book.months[f].records.records())
-                if (calendar::month_of(r.date) == m_book.months[f].month) years.insert(calendar::year_of(r.date));
+            for (const Record& r : m_months[f].records.records())
+                if (calendar::month_of(r.date) == m_months[f].month) years.insert(calendar::year_of(r.date));
             for (int year : years) find_exceptions_in(f, year);
         }
     }
 
     void find_exceptions_in(std::size_t f, int year) {
-        const MonthFile& file = m_book.months[f];
-        const accountant::MonthBook::Table expanded = expanded_month(file.records, m_book.perpetuals, year, file.month);
+        const MonthFile& file = m_months[f];
+        const accountant::MonthBook::Table expanded = expanded_month(file.records, m_perpetuals, year, file.month);
         std::vector<bool> used(expanded.count(), false);
-        for (int p = 0; p < m_book.perpetuals.count(); ++p) {
-            Record instance = m_book.perpetuals[p];
+        for (int p = 0; p < m_perpetuals.count(); ++p) {
+            if (!perpetual_exported(p)) continue;
+            Record instance = m_perpetuals[p];
             for (calendar::PackedDate d : occurrences_in(instance, year, file.month)) {
                 instance.date = d;
                 int at = 0;
                 while (at < expanded.count() && (used[at] || expanded[at] != instance)) ++at;
                 if (at < expanded.count())
                     used[at] = true;
-                else if (const Record* stand_in = claim_stand_in(f, instance))
-                    m_members[p].push_back(*stand_in);
+                else if (const auto e = stand_in(f, instance))
+                    m_exceptions[p].push_back(*e);
             }
         }
     }
 
-    // The record of the month that keeps the occurrence from being generated
-    // (a changed occurrence, else a marker), claimed so that it is not an item
-    // of its own.
-    const Record* claim_stand_in(std::size_t f, const Record& instance) {
-        const auto& records = m_book.months[f].records;
+    // The first unclaimed record of the month for which `fits` holds, claimed.
+    template <class Fits>
+    const Record* claim(std::size_t f, Fits fits) {
+        auto& records = m_months[f].records;
         for (int i = 0; i < records.count(); ++i) {
-            const Record& r = records[i];
-            const bool same_kind = r.has(accountant::kAppointment) == instance.has(accountant::kAppointment);
-            if (!m_claimed[f][i] && !is_marker(r) && r.status != accountant::kPerpetual && same_kind &&
-                same_occurrence(r, instance)) {
-                m_claimed[f][i] = true;
-                return &r;
-            }
-        }
-        for (int i = 0; i < records.count(); ++i) {
-            Record r = records[i];
-            if (m_claimed[f][i] || !is_marker(r)) continue;
-            r.status = accountant::kPerpetual;
-            if (r == instance) {
+            if (!m_claimed[f][i] && fits(records[i])) {
                 m_claimed[f][i] = true;
                 return &records[i];
             }
@@ -258,89 +276,156 @@ private:
         return nullptr;
     }
 
-    const BookRecords& m_book;
+    // The record of the month that keeps the occurrence from being generated,
+    // claimed so that it is not exported a second time.
+    std::optional<Exception> stand_in(std::size_t f, const Record& instance) {
+        auto marker_of = [&](std::uint8_t status) {
+            return [&instance, status](const Record& r) {
+                Record as_instance = r;
+                as_instance.status = accountant::kPerpetual;
+                return r.status == status && as_instance == instance;
+            };
+        };
+        const bool appointment = instance.has(accountant::kAppointment);
+        if (const Record* marker = claim(f, marker_of(accountant::kReplaced))) {
+            // The changed copy: an item of the same day that kept the instance's starting date.
+            const Record* changed = claim(f, [&](const Record& r) {
+                return exportable(r) && r.date == instance.date && r.start == instance.start && r.start != 0 &&
+                       r.has(accountant::kAppointment) == appointment;
+            });
+            if (changed) return Exception{instance.date, changed, {marker, changed}, false, true};
+            return Exception{instance.date, nullptr, {marker}, true, false};
+        }
+        if (const Record* same = claim(f, [&](const Record& r) {
+                return exportable(r) && r.has(accountant::kAppointment) == appointment && same_occurrence(r, instance);
+            }))
+            return Exception{instance.date, same, {same}, false, false};
+        if (const Record* marker = claim(f, marker_of(accountant::kWithdrawn)))
+            return Exception{instance.date, nullptr, {marker}};
+        return std::nullopt;
+    }
+
+    // Every record that is neither an item nor claimed rides on a host: the
+    // first item of its month file, else the first perpetual item or item.
+    void place_hidden() {
+        const Record* first_host = nullptr;
+        for (int p = 0; p < m_perpetuals.count() && !first_host; ++p)
+            if (perpetual_exported(p)) first_host = &m_perpetuals[p];
+        std::vector<const Record*> month_hosts(m_months.size(), nullptr);
+        for (std::size_t f = 0; f < m_months.size(); ++f)
+            for (int i = 0; i < m_months[f].records.count() && !month_hosts[f]; ++i)
+                if (!m_claimed[f][i] && exportable(m_months[f].records[i])) month_hosts[f] = &m_months[f].records[i];
+        for (std::size_t f = 0; f < m_months.size() && !first_host; ++f) first_host = month_hosts[f];
+        for (std::size_t f = 0; f < m_months.size(); ++f)
+            for (int i = 0; i < m_months[f].records.count(); ++i) {
+                const Record& r = m_months[f].records[i];
+                if (m_claimed[f][i] || exportable(r) || r.status == accountant::kPerpetual) continue;
+                if (const Record* host = month_hosts[f] ? month_hosts[f] : first_host) m_hidden[host].push_back(r);
+            }
+    }
+
+    const std::vector<Record>& hidden_on(const Record& host) const {
+        static const std::vector<Record> kNone;
+        const auto it = m_hidden.find(&host);
+        return it == m_hidden.end() ? kNone : it->second;
+    }
+
+    void add_perpetual(std::vector<Item>& out, int index) {
+        if (!perpetual_exported(index)) return;
+        const Record& p = m_perpetuals[index];
+        const auto rule = rule_of(p.date);
+        const auto first = first_occurrence(p);
+        const std::string uid = m_uid.empty() ? m_uids.make('P', p) : m_uid;
+        Record shown = p;
+        shown.date = *first;
+        ComponentText master(shown, uid);
+        master.dates(*first, true);
+        master.line("RRULE:" + *rule);
+        std::string replaced;
+        for (const Exception& e : m_exceptions[index]) {
+            if (e.override_record) continue;
+            const When w = when_of(e.date, p.time);
+            master.line("EXDATE" + w.parameter + ":" + w.value);
+            if (e.replaced) replaced += (replaced.empty() ? "" : "\\,") + date_text(e.date);
+        }
+        if (!replaced.empty()) master.line(std::string(kReplacedProperty) + ":" + replaced);
+        Item item{uid, master.finish(accountant::kPerpetual, std::nullopt, hidden_on(p)), {p}};
+        item.records.insert(item.records.end(), hidden_on(p).begin(), hidden_on(p).end());
+        for (const Exception& e : m_exceptions[index])
+            for (const Record* r : e.claimed) item.records.push_back(*r);
+        for (const Exception& e : m_exceptions[index]) {
+            if (!e.override_record) continue;
+            ComponentText changed(*e.override_record, uid);
+            const When w = when_of(e.date, p.time);
+            changed.line("RECURRENCE-ID" + w.parameter + ":" + w.value);
+            changed.dates(e.override_record->date, true);
+            if (e.override_replaced) changed.line(std::string(kOccurrenceProperty) + ":REPLACED");
+            item.components += changed.finish(e.override_record->status, e.override_record->status);
+        }
+        out.push_back(std::move(item));
+    }
+
+    void add_record(std::vector<Item>& out, const Record& r) {
+        const std::string uid = m_uid.empty() ? m_uids.make(r.has(accountant::kAppointment) ? 'E' : 'T', r) : m_uid;
+        ComponentText component(r, uid);
+        component.dates(r.date, false);
+        Item item{uid, component.finish(r.status, r.status, hidden_on(r)), {r}};
+        item.records.insert(item.records.end(), hidden_on(r).begin(), hidden_on(r).end());
+        out.push_back(std::move(item));
+    }
+
+    accountant::PerpetualTable m_perpetuals;
+    std::vector<MonthFile> m_months;
+    std::string m_uid;
     std::vector<std::vector<bool>> m_claimed;
-    std::vector<std::vector<Record>> m_members;
+    std::vector<std::vector<Exception>> m_exceptions;
+    std::map<const Record*, std::vector<Record>> m_hidden;
+    UidMaker m_uids;
 };
-
-// The components of a perpetual item: the master with its rule and the
-// EXDATEs of its markers, then one component for each changed occurrence.
-std::string perpetual_components(const BookItem& item, std::string_view uid) {
-    const Record& p = item.records.front();
-    const auto rule = rule_of(p.date);
-    const auto first = first_occurrence(p);
-    if (!rule || !first) return {};
-    std::vector<Record> members(item.records.begin() + 1, item.records.end());
-    std::stable_sort(members.begin(), members.end(), [](const Record& a, const Record& b) { return a.date < b.date; });
-    Record shown = p;
-    shown.date = *first;
-    ComponentText master(shown, std::string(uid));
-    master.dates(*first, true);
-    master.line("RRULE:" + *rule);
-    std::string replaced;
-    for (const Record& m : members) {
-        if (!is_marker(m)) continue;
-        const When w = when_of(m.date, p.time);
-        master.line("EXDATE" + w.parameter + ":" + w.value);
-        if (m.status == accountant::kReplaced) replaced += (replaced.empty() ? "" : ",") + date_text(m.date);
-    }
-    if (!replaced.empty()) master.line(std::string(kReplacedProperty) + ":" + replaced);
-    std::string text = master.finish(accountant::kPerpetual, std::nullopt);
-    for (const Record& m : members) {
-        if (is_marker(m)) continue;
-        ComponentText changed(m, std::string(uid));
-        const When w = when_of(m.date, p.time);
-        changed.line("RECURRENCE-ID" + w.parameter + ":" + w.value);
-        changed.dates(m.date, true);
-        text += changed.finish(m.status, m.status);
-    }
-    return text;
-}
-
-// The UID the export gives an item: a hash of what identifies it.
-std::string export_uid(UidMaker& uids, const BookItem& item) {
-    const Record& r = item.records.front();
-    if (r.status == accountant::kPerpetual) return uids.make('P', r);
-    return uids.make(r.has(accountant::kAppointment) ? 'E' : 'T', r);
-}
 
 }  // namespace
 
-std::vector<BookItem> book_items(const BookRecords& book) { return BookGrouping(book).items(); }
-
-std::string item_components(const BookItem& item, std::string_view uid) {
-    if (item.records.empty()) return {};
-    const Record& r = item.records.front();
-    if (r.status == accountant::kPerpetual) return perpetual_components(item, uid);
-    ComponentText component(r, std::string(uid));
-    component.dates(r.date, false);
-    return component.finish(r.status, r.status);
-}
-
-std::string calendar_text(std::string_view components) {
-    return calendar_begin() + std::string(components) + calendar_end();
-}
-
 std::string export_ics(const platform::Files& files) {
-    UidMaker uids;
-    std::string components;
-    for (const BookItem& item : book_items(book_records(files)))
-        components += item_components(item, export_uid(uids, item));
-    return calendar_text(components);
+    std::string text = calendar_begin();
+    for (const Item& item : BookExport(book_records(files)).items()) text += item.components;
+    return text + calendar_end();
+}
+
+std::vector<BookItem> book_items(const BookRecords& book) {
+    std::vector<BookItem> out;
+    for (Item& item : BookExport(book).items()) out.push_back({std::move(item.records)});
+    return out;
+}
+
+std::optional<std::string> item_calendar(const BookItem& item, const std::string& uid) {
+    BookRecords book;
+    for (const Record& r : item.records) {
+        if (r.status == accountant::kPerpetual) {
+            if (!book.perpetuals.append(r)) return std::nullopt;
+            continue;
+        }
+        const int year = calendar::year_of(r.date), month = calendar::month_of(r.date);
+        const std::string field = accountant::MonthBook::file_name(year, month);
+        auto it =
+            std::find_if(book.months.begin(), book.months.end(), [&](const MonthFile& m) { return m.field == field; });
+        if (it == book.months.end()) it = book.months.insert(book.months.end(), {field, year, month, {}});
+        if (!it->records.append(r)) return std::nullopt;
+    }
+    std::string text = calendar_begin();
+    for (const Item& i : BookExport(book, uid).items()) text += i.components;
+    return text + calendar_end();
 }
 
 int export_ics_vdir(const platform::Files& files, const std::filesystem::path& dir) {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (!std::filesystem::is_directory(dir, ec))
-        throw storage::SaveFailed(dir.string(), platform::system_failure(ec ? ec.value() : ENOTDIR));
+        throw storage::SaveFailed(dir.string(), platform::save_failure(ec ? ec.value() : ENOTDIR));
     platform::Files out(dir, {});
     std::set<std::string> names;
-    UidMaker uids;
-    for (const BookItem& item : book_items(book_records(files))) {
-        const std::string uid = export_uid(uids, item);
-        const std::string name = uid + ".ics";
-        const std::string text = calendar_text(item_components(item, uid));
+    for (const Item& item : BookExport(book_records(files)).items()) {
+        const std::string name = item.uid + ".ics";
+        const std::string text = calendar_begin() + item.components + calendar_end();
         names.insert(name);
         const std::vector<std::uint8_t> bytes(text.begin(), text.end());
         if (out.read(name, bytes.size() + 1).bytes == bytes) continue;  // unchanged: its sync state stays

@@ -3,8 +3,11 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "interchange/ical/folder.h"
 #include "interchange/import_report.h"
@@ -15,28 +18,18 @@ class Files;
 
 namespace kelm::interchange {
 
-// One item of the book as the iCalendar mapping makes it, one UID: the record
-// that names it first (a perpetual record, or a month record alone), then the
-// markers and changed occurrences that stand for a perpetual item's exceptions.
+// One item of the book as the export makes it, one UID: the records it is
+// made of, the one that names it first (a perpetual record, or a month
+// record), then the markers and changed occurrences that stand for a
+// perpetual item's exceptions and the markers that ride on it.
 struct BookItem {
     std::vector<accountant::Record> records;
 };
 std::vector<BookItem> book_items(const BookRecords& book);
 
-// The item's components (its VEVENT or VTODO and the changed occurrences) under the UID.
-std::string item_components(const BookItem& item, std::string_view uid);
-// A VCALENDAR around components.
-std::string calendar_text(std::string_view components);
-
-// The records that the import makes of an iCalendar text holding one item
-// (every component of one UID); `reason` says why when it cannot keep all of
-// it (then it is not kept at all), and the report what it cut or replaced.
-struct ItemRecords {
-    std::vector<accountant::Record> records;
-    std::string reason;
-    ImportReport report;
-};
-ItemRecords records_of_item(std::string_view text);
+// The VCALENDAR of an item's records alone, under the UID; nothing when they
+// do not fit the tables of one book.
+std::optional<std::string> item_calendar(const BookItem& item, const std::string& uid);
 
 // Every month file and every perpetual item of the data folder as one
 // VCALENDAR; reads the files as they are and writes nothing.
@@ -47,8 +40,52 @@ std::string export_ics(const platform::Files& files);
 int export_ics_vdir(const platform::Files& files, const std::filesystem::path& dir);
 
 // Adds the events and to-dos of an iCalendar text to the book, writing
-// nothing when dry_run; throws ImportFailed when the text is not iCalendar
-// or a save failed, with every file left as it was.
+// nothing when dry_run or when an item has no room; throws ImportFailed when
+// the text is not iCalendar or a save failed, with every file left as it was.
 ImportReport import_ics(platform::Files& files, std::string_view text, bool dry_run);
+
+struct FileOutcome {
+    std::string name;
+    ImportReport report;
+};
+
+struct CalendarMapping;
+struct FileImage;
+
+// An import of several files into one data folder, all or nothing: each file
+// is read and mapped as it is added, without looking at the folder; apply()
+// sets them against the folder's files, and nothing is written before write().
+class ImportRun {
+public:
+    ImportRun();
+    ~ImportRun();
+    ImportRun(const ImportRun&) = delete;
+    ImportRun& operator=(const ImportRun&) = delete;
+
+    // Reads a file (iCalendar, vCard or CSV, told by its content) into the
+    // run; throws ImportFailed, naming the file, when it is none of them or
+    // is not sound.
+    void add(const ImportInput& input);
+
+    // Adds every file read to the book and cards of the folder, in memory,
+    // and reports on each; throws ImportFailed when a data file cannot be
+    // read or the card file has no room.
+    void apply(const platform::Files& files);
+
+    const std::vector<FileOutcome>& files() const { return m_outcomes; }
+    ImportReport total() const;
+
+    // The data files that apply() changed, and writing them with the atomic
+    // save, or none: after a failure those written are put back and compared;
+    // ImportFailed says what failed and names any file not put back.
+    std::vector<FileImage> changed_files() const;
+    void write(platform::Files& files) const;
+
+private:
+    struct Read;
+    std::vector<Read> m_read;
+    std::vector<FileImage> m_changed;
+    std::vector<FileOutcome> m_outcomes;
+};
 
 }  // namespace kelm::interchange

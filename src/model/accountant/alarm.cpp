@@ -14,6 +14,7 @@ bool same_item(const Record& a, const Record& b) { return a.time == b.time && a.
 
 void Alarm::clear() {
     m_today.clear();
+    m_today_month.reset();
     m_item = Record{};
     m_last_rung = Record{};
     m_silenced.clear();
@@ -24,6 +25,15 @@ void Alarm::learn_today(std::span<const Record> records, calendar::PackedDate to
     for (const Record& r : records)
         if (r.time > 0 && shown_on_day(r, today, today)) m_today.push_back(r);
     std::stable_sort(m_today.begin(), m_today.end(), [](const Record& a, const Record& b) { return a.time < b.time; });
+}
+
+void Alarm::follow_month(const MonthBook& month, const PerpetualTable& perpetuals, calendar::PackedDate today) {
+    if (month.loaded_key() == month_key_of(today) && !month.day_is_out()) m_today_month = month;
+    if (!m_today_month) return;
+    MonthBook expanded = *m_today_month;
+    SilentNotices silent;
+    expanded.expand(perpetuals, silent);
+    learn_today(expanded.records().records(), today);
 }
 
 bool Alarm::has_rung(const Record& r) const {

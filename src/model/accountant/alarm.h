@@ -3,10 +3,12 @@
 // today's items, whatever day the screens show.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <vector>
 
 #include "calendar/dates.h"
+#include "model/accountant/month_book.h"
 #include "model/accountant/record.h"
 
 namespace kelm::accountant {
@@ -24,6 +26,11 @@ public:
     // Today's items: those of the records that today's day list shows, kept
     // in the order of their times.
     void learn_today(std::span<const Record> records, calendar::PackedDate today);
+    // Today's items from today's month and the perpetual table as it is now,
+    // whatever month is loaded: the month is kept from the last time it was
+    // loaded with no day out of it, and the perpetual items are expanded anew
+    // into a copy of it. Nothing is learnt before today's month was seen.
+    void follow_month(const MonthBook& month, const PerpetualTable& perpetuals, calendar::PackedDate today);
     // Holds the earliest of today's items later than now that has not rung;
     // one with the description of the item that rang last only when it lies
     // more than ten minutes after it. Nothing is held when none is left.
@@ -37,6 +44,7 @@ private:
     bool has_rung(const Record& r) const;
 
     std::vector<Record> m_today;
+    std::optional<MonthBook> m_today_month;
     Record m_item;
     Record m_last_rung;
     std::vector<Record> m_silenced;

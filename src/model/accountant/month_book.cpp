@@ -176,18 +176,20 @@ MonthBook::DayTable MonthBook::items_of_day(calendar::PackedDate day, calendar::
 
 void MonthBook::take_out_day(calendar::PackedDate day, calendar::PackedDate today, BookNotices& notices) {
     m_day.clear();
-    m_day_out = true;  // from here on, a hang-up at a notice puts the day back
+    m_day_out = true;  // from here on, a hang-up at the notice puts the day back
+    int left_out = 0;
     for (int i = 0; i < m_book.count();) {
         if (!shown_on_day(m_book[i], day, today)) {
             ++i;
         } else if (m_day.full()) {
-            notices.day_table_full();
+            ++left_out;
             ++i;
         } else {
             m_day.append(m_book[i]);
             m_book.remove(i);
         }
     }
+    if (left_out > 0) notices.day_table_full(left_out);
 }
 
 void MonthBook::put_back_day() {

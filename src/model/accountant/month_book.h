@@ -69,7 +69,7 @@ public:
 
     // --- the day table -------------------------------------------------------------
     // Moves the records shown on `day` into the day table; those beyond its
-    // capacity stay in the month, with a notice for each.
+    // capacity stay in the month, with one notice that counts them.
     void take_out_day(calendar::PackedDate day, calendar::PackedDate today, BookNotices& notices);
     // Appends the day table to the month; never waits for anything.
     void put_back_day();

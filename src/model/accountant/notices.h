@@ -8,8 +8,9 @@ namespace kelm::accountant {
 class BookNotices {
 public:
     virtual ~BookNotices() = default;
-    // A day has more items than the day table holds: the rest stay in the month.
-    virtual void day_table_full() = 0;
+    // A day has more items than the day table holds: this many stay in the
+    // month, told once each time the day is taken out.
+    virtual void day_table_full(int left_out) = 0;
     // The month book had no room for this many instances of perpetual items
     // (or a completion's marker): told once per expansion.
     virtual void month_full_of_instances(int left_out) = 0;
@@ -18,7 +19,7 @@ public:
 // For a program without a screen: nobody to tell, the book goes on as the organiser's does.
 class SilentNotices : public BookNotices {
 public:
-    void day_table_full() override {}
+    void day_table_full(int) override {}
     void month_full_of_instances(int) override {}
 };
 

@@ -10,7 +10,8 @@ namespace kelm::accountant::screens {
 
 namespace {
 
-// A message of two lines (or three) in the prompt area and a key to go on.
+// A message of two lines (or three) in the prompt area and a key to go on,
+// which takes it away.
 void show_message(console::Console& con, std::string_view first, std::string_view second, std::string_view third = {}) {
     con.clear_prompt_area();
     con.print_string(first);
@@ -20,7 +21,7 @@ void show_message(console::Console& con, std::string_view first, std::string_vie
         con.new_line();
         con.print_string(third);
     }
-    con.read_key();
+    con.read_key_and_clear_prompt_area();
 }
 
 }  // namespace
@@ -88,14 +89,15 @@ void BookDesk::load_viewed_month() {
 
 void BookDesk::take_out_the_day() { month.take_out_day(viewed_day(), today(), *this); }
 
-// Today's items are in the day table while it holds today, and in the loaded
-// month while no other day is out of it (that day's list may hold today's
-// carried-over obligations).
+// Today's items are in the day table while it holds today; while no day is
+// out, the alarm takes them from today's month, as last loaded, with the
+// perpetual items as they are now, whatever month is loaded. While another
+// day of today's month is out, its list may hold today's carried-over
+// obligations, and the alarm keeps what it knew.
 void BookDesk::teach_alarm_today() {
-    if (month.loaded_key() != month_key_of(today())) return;
     if (!month.day_is_out())
-        book.alarm.learn_today(month.records().records(), today());
-    else if (viewed_day() == today())
+        book.alarm.follow_month(month, perpetuals, today());
+    else if (month.loaded_key() == month_key_of(today()) && viewed_day() == today())
         book.alarm.learn_today(month.day().records(), today());
 }
 
@@ -109,7 +111,12 @@ void BookDesk::return_the_day() {
     choose_next_alarm();
 }
 
-void BookDesk::day_table_full() { show_message(con, "Too many daily appts.", "Please delete unnecessary appts."); }
+// The count of the items not shown goes on a third line.
+void BookDesk::day_table_full(int left_out) {
+    const std::string count =
+        std::to_string(left_out) + (left_out == 1 ? " item is not shown." : " items are not shown.");
+    show_message(con, "Too many daily appts.", "Please delete unnecessary appts.", count);
+}
 
 // The count of what did not fit goes on a third line.
 void BookDesk::month_full_of_instances(int left_out) {

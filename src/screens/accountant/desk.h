@@ -86,7 +86,7 @@ public:
     // nothing when it left the item as it was.
     void note_change(storage::Change::Kind kind, const Record* before, const Record* after);
 
-    void day_table_full() override;
+    void day_table_full(int left_out) override;
     void month_full_of_instances(int left_out) override;
     // The message of an add or change refused because the month is full.
     void show_full_month();

@@ -103,6 +103,7 @@ void PerpetualList::open() {
         if (place.row < 0) place.row = 0;
         if (place.top + place.row >= count) place.row = std::max(0, count - place.top - 1);
         if (Record* r = current()) draw_perpetual_row(m_con, r, place.row, m_desk.selected_field);
+        m_desk.choose_next_alarm();  // an item added, changed or deleted rings, or not, at once
 
         m_con.clear_option_line();
         m_con.print_string("Enter Obligation Option >> ");

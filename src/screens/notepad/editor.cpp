@@ -97,8 +97,8 @@ Editor::Next Editor::act_on_key(int key) {
     case key::kIns: insert_blank(); break;
     case key::kDel: delete_character(); break;
     default:
-        if (const int byte = key::legacy_byte(key); byte >= 32 && byte <= 255)
-            type_character(static_cast<std::uint8_t>(byte));
+        // A key without a character that has no use here types nothing.
+        if (!key::is_special(key) && key >= 32) type_character(static_cast<std::uint8_t>(key));
     }
     return Next::kStay;
 }
@@ -295,7 +295,13 @@ Editor::Next Editor::copy_card() {
     return Next::kLeave;
 }
 
+// A line whose last column holds a character has no room for a blank: the
+// bell, and the line stays as it is.
 void Editor::insert_blank() {
+    if (m_buffer.edit_line()[kWidth - 1] != ' ') {
+        m_con.put_character(7);
+        return;
+    }
     const int length = m_buffer.trimmed_length();
     if (m_col < length && !edit_line_may_grow_to(std::min(length + 1, kWidth))) return;
     m_buffer.insert_blank(m_col);

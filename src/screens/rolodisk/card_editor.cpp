@@ -43,6 +43,11 @@ bool CardEditor::act_on_key(int key) {
         if (m_column < 20) m_column = (m_column + 5) / 5 * 5;
         break;
     case key::kIns:
+        // A field whose last column holds a character has no room for a blank.
+        if (field[kFieldWidth - 1] != ' ') {
+            m_con.put_character(7);
+            break;
+        }
         std::copy_backward(field.begin() + m_column, field.begin() + kFieldWidth - 1, field.begin() + kFieldWidth);
         field[m_column] = ' ';
         show_field_from(m_field, m_column);
@@ -53,9 +58,9 @@ bool CardEditor::act_on_key(int key) {
         show_field_from(m_field, m_column);
         break;
     default:
-        const int byte = key::legacy_byte(key);
-        if (byte <= 0 || byte > 255) break;
-        field[m_column] = static_cast<char>(byte);
+        // A character is typed; a key without one and a control key type nothing.
+        if (key::is_special(key) || key < 32) break;
+        field[m_column] = static_cast<char>(key);
         put_form_character(m_con, field[m_column], false);
         if (++m_column == kFieldWidth) {
             m_column = 0;

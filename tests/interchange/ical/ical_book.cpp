@@ -6,6 +6,7 @@
 #include <set>
 
 #include "interchange/ical/text.h"
+#include "model/rolodisk/card_file.h"
 
 namespace kelm::test {
 
@@ -102,6 +103,68 @@ void make_rich_book(storage::Storage& storage) {
     book.month.switch_to(storage, 1989, 1, book.perpetuals, notices);
     book.month.records().append(item(pack_date(1989, 1, 31), 800, "Breakfast", kAppointment | kTaxable));
     book.month.save(storage);
+}
+
+void make_full_folder(storage::Storage& storage) {
+    make_rich_book(storage);
+    PerpetualTable perpetuals;
+    perpetuals.load(storage);
+    const Record twin = perpetual(recurrence_code(Recurrence::kWeekly, 4), "Choir", 1930, pack_date(1984, 1, 1));
+    perpetuals.append(twin);
+    perpetuals.append(twin);
+    perpetuals.append(perpetual(recurrence_code(Recurrence::kDaily, 0), "Midnight check", 2400));
+    for (int i = 0; perpetuals.count() < 50; ++i) {
+        const Recurrence kind = static_cast<Recurrence>(1 + i % 5);
+        const int day = kind == Recurrence::kWeekly    ? 1 + i % 7
+                        : kind == Recurrence::kMonthly ? 1 + i % 28
+                        : kind == Recurrence::kQuarterly ? 1 + i % 90
+                        : 0;
+        const int code = kind == Recurrence::kAnnual ? annual_code(1 + i % 12, 1 + i % 28) : recurrence_code(kind, day);
+        Record p = perpetual(code, "Routine " + std::to_string(i), i % 3 == 0 ? 0 : 800 + i * 7 % 60);
+        p.flags = static_cast<std::uint8_t>(i % 8);
+        perpetuals.append(p);
+    }
+    perpetuals.sort();
+    perpetuals.save(storage);
+
+    // April 1988: 290 records of its own, so that the expansion runs out of room.
+    MonthBook::Table april;
+    const auto on = [](int day) { return pack_date(1988, 4, day); };
+    const Record daily = perpetuals[0];  // the first daily item, in table order
+    for (int day = 3; day <= 5; ++day) {
+        Record withdrawn = daily;
+        withdrawn.date = on(day), withdrawn.status = kWithdrawn;
+        april.append(withdrawn);
+    }
+    Record replaced = daily;
+    replaced.date = on(6), replaced.status = kReplaced;
+    april.append(replaced);
+    Record changed = daily;
+    changed.date = on(6), changed.status = kActive, changed.time = 1615;
+    changed.set_text("Moved for once");
+    april.append(changed);
+    Record amount_only = daily;
+    amount_only.date = on(7), amount_only.status = kReplaced;
+    april.append(amount_only);
+    amount_only.status = kActive, amount_only.amount[5] = 0x42;
+    april.append(amount_only);
+    april.append(item(on(8), 1100, "Paid late", 0, kWithdrawn));  // a marker of no series
+    april.append(item(on(9), 1100, "Paid late", 0, kCompleted));
+    april.append(item(on(10), 2400, "At midnight", kAppointment));
+    april.append(item(on(10), 2400, "At midnight", kAppointment));
+    april.append(item(on(11), 900, "Twin", kAppointment | kBusiness));
+    april.append(item(on(11), 900, "Twin", kAppointment | kBusiness));
+    for (int i = 0; april.count() < 290; ++i)
+        april.append(item(on(1 + i % 30), 600 + (i % 12) * 100 + i % 50, "Busy " + std::to_string(i),
+                          static_cast<std::uint8_t>(i % 8), i % 7 == 0 ? kCompleted : kActive));
+    storage.save_file(MonthBook::file_name(1988, 4), april.file_bytes());
+
+    rolodisk::CardStore cards(rolodisk::kCardFileCapacity);
+    for (const char* card : {"Ann Twin\n1 Main St\n\n\n\n", "Ann Twin\n1 Main St\n\n\n\n",
+                             "Bo Other\n\n555-0100\n\n\n"})
+        cards.insert(card);
+    const auto image = cards.file_image();
+    storage.save_file("ROLODISKMRT", std::vector<std::uint8_t>(image.begin(), image.end()));
 }
 
 std::vector<DayItem> organiser_days(storage::Storage& storage, int first_year, int last_year) {

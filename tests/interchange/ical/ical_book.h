@@ -18,6 +18,12 @@ namespace kelm::test {
 // occurrences, carried-over obligations, the 31st, the 30th and 29 February.
 void make_rich_book(storage::Storage& storage);
 
+// The rich book and more, as a user's folder may hold after years: the
+// perpetual table full (50 items, twins and 24:00 among them), a nearly full
+// month of 290 records with twins, 24:00 items, withdrawn and replaced
+// markers, a changed occurrence and markers of no series, and twin cards.
+void make_full_folder(storage::Storage& storage);
+
 struct IcalFree {
     void operator()(icalcomponent* c) const { icalcomponent_free(c); }
 };

@@ -147,6 +147,58 @@ TEST_F(RichBook, RoundTripThroughAnEmptyFolderKeepsEveryRecord) {
     for (const auto& [name, bytes] : before) EXPECT_EQ(record_images(after.at(name)), record_images(bytes)) << name;
 }
 
+// Every data file of a folder, record for record (in any order), and the card file byte for byte.
+void expect_same_records(const Folder& before, const Folder& after, const std::string& how) {
+    const auto a = before.snapshot(), b = after.snapshot();
+    std::vector<std::string> names_a, names_b;
+    for (const auto& [name, bytes] : a) names_a.push_back(name);
+    for (const auto& [name, bytes] : b) names_b.push_back(name);
+    ASSERT_EQ(names_b, names_a) << how;
+    for (const auto& [name, bytes] : a) {
+        if (name == "ROLODISK.MRT")
+            EXPECT_EQ(b.at(name), bytes) << how;
+        else
+            EXPECT_EQ(record_images(b.at(name)), record_images(bytes)) << how << ": " << name;
+    }
+}
+
+TEST(FullFolder, RoundTripThroughOneFileAndThroughAVdirKeepsEveryRecord) {
+    Folder source;
+    make_full_folder(source.storage);
+    // One file.
+    Folder target;
+    const auto report = import_ics(target.files, export_ics(source.files), false);
+    EXPECT_EQ(report.skipped, 0) << (report.notes.empty() ? "" : report.notes.front());
+    EXPECT_EQ(report.no_room, 0);
+    target.dir.write_file("ROLODISK.MRT", source.dir.read_file("ROLODISK.MRT"));
+    expect_same_records(source, target, "one file");
+
+    // A vdir, each item a file, read back as one run.
+    Folder out;
+    interchange::export_ics_vdir(source.files, out.dir.path() / "calendar");
+    Folder again;
+    interchange::ImportRun run;
+    for (const auto& entry : std::filesystem::directory_iterator(out.dir.path() / "calendar")) {
+        const auto bytes = out.dir.read_file("calendar/" + entry.path().filename().string());
+        run.add({entry.path().filename().string(), std::string(bytes.begin(), bytes.end())});
+    }
+    run.apply(again.files);
+    EXPECT_EQ(run.total().skipped, 0);
+    run.write(again.files);
+    again.dir.write_file("ROLODISK.MRT", source.dir.read_file("ROLODISK.MRT"));
+    expect_same_records(source, again, "vdir");
+
+    // Markers never show as items of their own in other programs.
+    const std::string text = export_ics(source.files);
+    for (const char* kind : {"EXDATE", "RECURRENCE-ID", "X-KELM-OCCURRENCE:REPLACED", "X-KELM-HIDDEN:",
+                             "X-KELM-TIME:2400", "DTSTART:19880410T235900"})
+        EXPECT_NE(text.find(kind), std::string::npos) << kind;
+    IcalPtr root(icalparser_parse_string(text.c_str()));
+    for (icalcomponent* c = icalcomponent_get_first_component(root.get(), ICAL_ANY_COMPONENT); c;
+         c = icalcomponent_get_next_component(root.get(), ICAL_ANY_COMPONENT))
+        EXPECT_NE(icalcomponent_get_status(c), ICAL_STATUS_CANCELLED) << icalcomponent_as_ical_string(c);
+}
+
 TEST_F(RichBook, ImportingTwiceAddsNothing) {
     Folder target;
     import_ics(target.files, text, false);
@@ -159,7 +211,12 @@ TEST_F(RichBook, ImportingTwiceAddsNothing) {
 TEST_F(RichBook, DryRunReportsButWritesNothing) {
     Folder target;
     const auto report = import_ics(target.files, text, true);
-    EXPECT_GT(report.added, 20);
+    // Every perpetual item and every record that is not a marker counts as added.
+    int items = 0;
+    for (const auto& [name, bytes] : source.snapshot())
+        for (const Record& r : records_of(bytes)) items += r.status <= accountant::kCompleted;
+    EXPECT_EQ(report.added, items);
+    EXPECT_GE(items, 20);
     EXPECT_TRUE(target.snapshot().empty());
 }
 
@@ -209,30 +266,37 @@ TEST_F(RichBook, VdirHoldsOneFilePerItemAndRemovesOnlyItsOwnStaleOnes) {
 struct RuleCase {
     std::string dtstart;
     std::string rule;
-    int code;  // the recurrence code, or 0 when the item is skipped
-    std::string reason;
+    std::vector<int> codes;       // the perpetual items' recurrence codes
+    int dated = 0;                // or how many dated items the series became
+    std::string reason = {};      // or why it was skipped
 };
 
-TEST(IcalImport, RulesOfTheFiveKindsBecomePerpetualItemsAndOthersAreSkipped) {
+TEST(IcalImport, RulesBecomePerpetualItemsOrDatedItemsOrAreSkippedWithTheirReason) {
     using accountant::Recurrence;
     using accountant::recurrence_code;
+    const auto weekly = [](int day) { return recurrence_code(Recurrence::kWeekly, day); };
     const RuleCase cases[] = {
-        {"19880307", "FREQ=DAILY", recurrence_code(Recurrence::kDaily, 0), ""},
-        {"19880307", "FREQ=WEEKLY", recurrence_code(Recurrence::kWeekly, 2), ""},
-        {"19880307", "FREQ=WEEKLY;BYDAY=FR", recurrence_code(Recurrence::kWeekly, 6), ""},
-        {"19880331", "FREQ=MONTHLY", recurrence_code(Recurrence::kMonthly, 31), ""},
-        {"19880229", "FREQ=MONTHLY;INTERVAL=3;BYMONTHDAY=29", recurrence_code(Recurrence::kQuarterly, 60), ""},
-        {"19880101", "FREQ=MONTHLY;INTERVAL=3", recurrence_code(Recurrence::kQuarterly, 1), ""},
-        {"19880229", "FREQ=YEARLY", accountant::annual_code(2, 29), ""},
-        {"19880101", "FREQ=YEARLY;BYMONTH=12;BYMONTHDAY=25", accountant::annual_code(12, 25), ""},
-        {"19880307", "FREQ=WEEKLY;INTERVAL=2", 0, "none of"},
-        {"19880307", "FREQ=DAILY;COUNT=5", 0, "count"},
-        {"19880307", "FREQ=MONTHLY;UNTIL=19881231", 0, "ends on a date"},
-        {"19880307", "FREQ=MONTHLY;BYDAY=1MO", 0, "none of"},
-        {"19880307", "FREQ=MONTHLY;BYMONTHDAY=-1", 0, "none of"},
-        {"19880307", "FREQ=YEARLY;BYMONTH=1,7", 0, "none of"},
-        {"19880307", "FREQ=HOURLY", 0, "none of"},
-        {"19880307", "FREQ=MONTHLY;INTERVAL=2", 0, "none of"},
+        {"19880307", "FREQ=DAILY", {recurrence_code(Recurrence::kDaily, 0)}},
+        {"19880307", "FREQ=WEEKLY", {weekly(2)}},
+        {"19880307", "FREQ=WEEKLY;BYDAY=FR", {weekly(6)}},
+        {"19880307", "FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR", {weekly(2), weekly(3), weekly(4), weekly(5), weekly(6)}},
+        {"19880331", "FREQ=MONTHLY", {recurrence_code(Recurrence::kMonthly, 31)}},
+        {"19880229", "FREQ=MONTHLY;INTERVAL=3;BYMONTHDAY=29", {recurrence_code(Recurrence::kQuarterly, 60)}},
+        {"19880101", "FREQ=MONTHLY;INTERVAL=3", {recurrence_code(Recurrence::kQuarterly, 1)}},
+        {"19880229", "FREQ=YEARLY", {accountant::annual_code(2, 29)}},
+        {"19880101", "FREQ=YEARLY;BYMONTH=12;BYMONTHDAY=25", {accountant::annual_code(12, 25)}},
+        {"19880307", "FREQ=YEARLY;BYMONTH=1,7", {accountant::annual_code(1, 7), accountant::annual_code(7, 7)}},
+        {"19880307", "FREQ=DAILY;COUNT=5", {}, 5},
+        {"19880307", "FREQ=MONTHLY;UNTIL=19881231", {}, 10},
+        {"19880307", "FREQ=WEEKLY;INTERVAL=2;COUNT=3", {}, 3},
+        {"19880307", "FREQ=MONTHLY;BYDAY=-1FR;COUNT=2", {}, 2},
+        {"19880307", "FREQ=WEEKLY;INTERVAL=2", {}, 0, "interval"},
+        {"19880307", "FREQ=MONTHLY;INTERVAL=2", {}, 0, "interval"},
+        {"19880307", "FREQ=MONTHLY;BYDAY=1MO", {}, 0, "none of"},
+        {"19880307", "FREQ=MONTHLY;BYMONTHDAY=-1", {}, 0, "none of"},
+        {"19880307", "FREQ=MONTHLY;BYDAY=MO;BYSETPOS=1", {}, 0, "bysetpos"},
+        {"19880307", "FREQ=HOURLY", {}, 0, "within a day"},
+        {"19880307", "FREQ=DAILY;COUNT=5000", {}, 0, "more than 1000"},
     };
     for (const RuleCase& c : cases) {
         Folder folder;
@@ -242,12 +306,21 @@ TEST(IcalImport, RulesOfTheFiveKindsBecomePerpetualItemsAndOthersAreSkipped) {
             false);
         accountant::PerpetualTable table;
         table.load(folder.storage);
-        if (c.code != 0) {
-            ASSERT_EQ(table.count(), 1) << c.rule;
-            EXPECT_EQ(table[0].date, c.code) << c.rule;
-            EXPECT_EQ(table[0].start, *interchange::date_of_text(c.dtstart)) << c.rule;
-        } else {
-            EXPECT_EQ(table.count(), 0) << c.rule;
+        std::vector<int> codes;
+        for (const Record& p : table.records()) {
+            codes.push_back(p.date);
+            EXPECT_EQ(p.start, *interchange::date_of_text(c.dtstart)) << c.rule;
+        }
+        std::sort(codes.begin(), codes.end());
+        EXPECT_EQ(codes, c.codes) << c.rule;
+        int dated = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.dir.path()))
+            if (entry.path().extension() == ".MON")
+                dated += static_cast<int>(records_of(folder.dir.read_file(entry.path().filename().string())).size());
+        EXPECT_EQ(dated, c.dated) << c.rule;
+        EXPECT_EQ(report.added, static_cast<int>(c.codes.size()) + c.dated) << c.rule;
+        if (!c.reason.empty()) {
+            EXPECT_EQ(report.skipped, 1) << c.rule;
             ASSERT_EQ(report.notes.size(), 1u) << c.rule;
             std::string note = report.notes[0];
             std::transform(note.begin(), note.end(), note.begin(), ::tolower);
@@ -317,10 +390,8 @@ TEST(IcalImport, BadInputFailsAsAWholeAndChangesNoFile) {
         "BEGIN:VCALENDAR\r\n" + noise,
         good.substr(0, good.size() / 2),
         std::string(17 << 20, 'A'),
-        calendar_of(event("DTSTART:1988XX15\r\nRRULE:FREQ=SOMETIMES;BYDAY=ZZ\r\n")),
-        calendar_of(event("DTSTART:19880315\r\nRRULE:FREQ=MONTHLY;INTERVAL=-3;BYMONTHDAY=99\r\n")),
-        calendar_of(event("DTSTART:19880315\r\nRRULE:FREQ=DAILY\r\nEXDATE:garbage\r\n")),
         calendar_of("BEGIN:VEVENT\r\nBEGIN:VEVENT\r\nBEGIN:VTODO\r\n"),
+        "BEGIN:VEVENT\r\nUID:x\r\nDTSTART:19880315\r\nEND:VEVENT\r\n",
     };
     for (const std::string& text : cases) {
         Folder folder;

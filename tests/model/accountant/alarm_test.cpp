@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "model/accountant/alarm.h"
+#include "model/accountant/book_fixture.h"
 #include "support/records.h"
 
 namespace kelm::test {
@@ -87,6 +88,40 @@ TEST(AlarmChoice, LearningTodayAnewDropsADeletedItem) {
     alarm.learn_today(std::vector<Record>{item(kToday, 930, "Review")}, kToday);
     alarm.choose_next(800);
     EXPECT_EQ(alarm.item().text(), "Review");
+}
+
+// With another month loaded, today's items come from today's month as last
+// seen and the perpetual table as it is now: an occurrence withdrawn in
+// today's month stays silent, a perpetual item added since rings, and the
+// month's own items are kept.
+class AlarmOfToday : public BookData {};
+
+TEST_F(AlarmOfToday, FollowsThePerpetualTableWhileAnotherMonthIsLoaded) {
+    using accountant::kAppointment;
+    // Daily appointments (obligations of earlier days would be carried over to today).
+    const auto daily = [](std::string_view text, int time) {
+        Record r = perpetual(0x200, text, time);
+        r.flags = kAppointment;
+        return r;
+    };
+    book.perpetuals.append(daily("Standup", 900));
+    switch_to(1985, 3);
+    book.month.records().append(item(kToday, 900, "Standup", kAppointment, accountant::kWithdrawn));
+    book.month.records().append(item(kToday, 1100, "Lunch", kAppointment));
+    book.alarm.follow_month(book.month, book.perpetuals, kToday);
+    switch_to(1985, 4);
+    book.perpetuals.append(daily("Review", 1000));
+    book.alarm.follow_month(book.month, book.perpetuals, kToday);
+    struct Step {
+        int now;
+        int time;
+        const char* text;
+    };
+    for (const Step step : {Step{800, 1000, "Review"}, Step{1030, 1100, "Lunch"}, Step{1130, 0, ""}}) {
+        book.alarm.choose_next(step.now);
+        EXPECT_EQ(book.alarm.item().time, step.time) << "at " << step.now;
+        EXPECT_EQ(book.alarm.item().text(), step.text) << "at " << step.now;
+    }
 }
 
 }  // namespace

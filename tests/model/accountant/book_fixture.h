@@ -14,12 +14,16 @@
 namespace kelm::test {
 
 struct CountedNotices : accountant::BookNotices {
-    void day_table_full() override { ++day_full; }
+    void day_table_full(int count) override {
+        ++day_full;
+        day_left_out += count;
+    }
     void month_full_of_instances(int count) override {
         ++month_full;
         left_out += count;
     }
     int day_full = 0;
+    int day_left_out = 0;
     int month_full = 0;
     int left_out = 0;
 };

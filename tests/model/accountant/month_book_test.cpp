@@ -176,8 +176,8 @@ TEST_F(MonthBookTest, PutBackReturnsTheDayOnlyOnce) {
     EXPECT_EQ(month_records().count(), 1);
 }
 
-// A day of more items than the day table holds: one notice for each item left
-// in the month, and nothing lost.
+// A day of more items than the day table holds: one notice that counts the
+// items left in the month, and nothing lost.
 TEST_F(MonthBookTest, AFullDayLeavesTheRestInTheMonth) {
     switch_to(1985, 3);
     for (int i = 0; i < 52; ++i) month_records().append(item(march(15), 900, "same"));
@@ -185,7 +185,8 @@ TEST_F(MonthBookTest, AFullDayLeavesTheRestInTheMonth) {
     book.month.take_out_day(march(15), march(15), notices);
     EXPECT_EQ(book.month.day().count(), 50);
     EXPECT_EQ(month_records().count(), 3);
-    EXPECT_EQ(notices.day_full, 2);
+    EXPECT_EQ(notices.day_full, 1);
+    EXPECT_EQ(notices.day_left_out, 2);
     book.month.put_back_day();
     EXPECT_EQ(month_records().count(), 53);
 }

@@ -129,6 +129,45 @@ TEST_F(AlarmScreen, ViewingAnotherDayRingsOnlyForToday) {
     s.quit();
 }
 
+// A perpetual item added for today is the alarm's at once, in the perpetual
+// list, whether today's month or another one is loaded; deleted, it is gone.
+TEST_F(AlarmScreen, FollowsThePerpetualListWhateverMonthIsLoaded) {
+    for (const bool april : {false, true}) {
+        SCOPED_TRACE(april ? "April loaded" : "March loaded");
+        Harness run;
+        run.write_readable_config();
+        run.platform().set_clock({1985, 3, 15, 8, 0, 0, 0});
+        run.start_at_menu("3/15/85");
+        run.press(key::kF1);
+        if (april) {
+            run.press({key::kRight, key::kEnter, key::kEsc});  // April's calendar, and back
+            ASSERT_TRUE(run.organiser().appointment_book().month.holds(1985, 4));
+        }
+        run.press(key::kF5);
+        ASSERT_EQ(run.text(0, 0, 37), "Perpetual Appointment/Obligation List") << run.dump();
+        // A daily item from today at 9:00: the type, Esc for today, the time, no amount, the letters, the text.
+        const auto add_standup = [&] {
+            run.press(key::kF5);
+            run.type("d");
+            run.press(key::kEsc);
+            run.type("9\r\rapStandup\r");
+        };
+        const accountant::Alarm& alarm = run.organiser().appointment_book().alarm;
+        add_standup();
+        EXPECT_EQ(alarm.item().time, 900) << run.dump();
+        EXPECT_EQ(alarm.item().text(), "Standup");
+        run.press(key::kF7);
+        run.press('Y');
+        ASSERT_EQ(run.organiser().appointment_book().perpetuals.count(), 0) << run.dump();
+        EXPECT_FALSE(alarm.pending()) << "the deleted item is not rung for";
+        add_standup();
+        run.set_clock(8, 50);
+        EXPECT_NE(run.row(24).find("Appointment at  9:00A   : Standup"), std::string::npos) << run.dump();
+        run.press('x');
+        run.quit();
+    }
+}
+
 TEST_F(AlarmScreen, AHangUpWhileItRingsEndsTheRunAtOnce) {
     start(14, 25, {item(march(15), 1430, "Dentist")});
     ASSERT_TRUE(ringing()) << s.dump();

@@ -447,22 +447,30 @@ TEST(DayList, AFullMonthIsToldOfOncePerExpansion) {
     s.quit();
 }
 
+// A day of 60 items: each time the day is taken out (at start and when its
+// list opens) one message counts the ten left in the month, and one key goes on.
 TEST(DayList, TooManyItemsForOneDayStayInTheMonth) {
     Harness s;
-    std::vector<Record> day(51, item(march(15), 900, "same"));
+    std::vector<Record> day(60, item(march(15), 900, "same"));
     s.write_file("MAR85.MON", file_image(day));
     s.write_readable_config();
     s.start_at_menu("3/15/85");  // today's items are taken out once at start
     EXPECT_EQ(trimmed(line(s, 18)), "Too many daily appts.") << s.dump();
     EXPECT_EQ(trimmed(line(s, 19)), "Please delete unnecessary appts.");
-    s.press({key::kEnter, key::kF1, key::kEnter, key::kEnter});
-    EXPECT_EQ(trimmed(line(s, 18)), "Too many daily appts.") << s.dump();
+    EXPECT_EQ(trimmed(line(s, 20)), "10 items are not shown.");
     s.press(key::kEnter);
+    EXPECT_EQ(s.text(0, 21, 28), "Select Function 1 thru 4 >> ") << s.dump();
+    EXPECT_EQ(trimmed(line(s, 18)), "") << "the message is gone with its key";
+    s.press({key::kF1, key::kEnter, key::kEnter});
+    EXPECT_EQ(trimmed(line(s, 18)), "Too many daily appts.") << s.dump();
+    EXPECT_EQ(trimmed(line(s, 20)), "10 items are not shown.");
+    s.press(key::kEnter);
+    EXPECT_EQ(s.text(0, 18, 16), "Enter Option >> ") << s.dump();
     s.press(key::kF5);
     EXPECT_EQ(trimmed(line(s, 18)), "ERROR - too many appts for this day!") << s.dump();
     s.press(key::kEnter);
     s.quit();
-    EXPECT_EQ(month_file(s).size(), 51u);
+    EXPECT_EQ(month_file(s).size(), 60u);
 }
 
 // A hang-up while the day's overflow message waits: the items already taken out are saved too.

@@ -187,6 +187,34 @@ TEST(NotePadScreen, InsertAndDeleteACharacter) {
     EXPECT_EQ(n.row(0), "abZef");
 }
 
+// Ins on a line that reaches column 39 is refused with the bell, wherever the
+// cursor stands: the last character is not lost.
+TEST(NotePadScreen, InsertOnAFullLineRingsAndKeepsIt) {
+    const std::string full = "abcdefghij" + std::string(29, '.') + "Z";
+    NotePadRun n({full});
+    n.enter();
+    for (const int col : {5, 39}) {
+        while (!n.marked(col, 0)) n.s.press(key::kRight);
+        n.s.screen().take_bells();
+        n.s.press(key::kIns);
+        EXPECT_EQ(n.row(0), full) << "Ins at column " << col;
+        EXPECT_EQ(n.s.screen().take_bells(), 1) << "Ins at column " << col;
+    }
+    n.s.quit();
+    EXPECT_EQ(n.saved_lines(), (Lines{full}));
+}
+
+// A key without a use here (F9) or a control key types nothing.
+TEST(NotePadScreen, KeysWithoutAUseTypeNothing) {
+    NotePadRun n({"abc"});
+    n.enter();
+    n.s.press({key::kF9, 1, 31});
+    EXPECT_EQ(n.row(0), "abc");
+    EXPECT_TRUE(n.marked(0, 0));
+    n.s.quit();
+    EXPECT_EQ(n.saved_lines(), (Lines{"abc"}));
+}
+
 TEST(NotePadScreen, PageKeysMoveFourteenLines) {
     NotePadRun n(numbered_lines(40));
     n.enter();

@@ -144,15 +144,33 @@ TEST_F(RolodiskScreen, InsAndDelShiftTheFieldFromTheCursor) {
     EXPECT_EQ(mark(s), (platform::Position{2, 0}));
     s.press(key::kIns);
     EXPECT_EQ(line(s, 0), "Sm ith                   ");
-    // Ins on a full field loses its last character.
+    // Ins on a full field is refused with the bell: its last character stays.
     s.press(key::kEnter);
     s.type(std::string(25, 'y'));
     s.press(key::kUp);
+    s.screen().take_bells();
     s.press(key::kIns);
-    EXPECT_EQ(line(s, 1), " " + std::string(24, 'y'));
+    EXPECT_EQ(line(s, 1), std::string(25, 'y'));
+    EXPECT_EQ(s.screen().take_bells(), 1);
+    EXPECT_EQ(mark(s), (platform::Position{0, 1}));
     s.press(key::kEsc);
     s.quit();
-    EXPECT_EQ(as_string(s.read_file("ROLODISK.MRT")), card_file({"Sm ith\n " + std::string(24, 'y') + "\n\n\n\n"}));
+    EXPECT_EQ(as_string(s.read_file("ROLODISK.MRT")), card_file({"Sm ith\n" + std::string(25, 'y') + "\n\n\n\n"}));
+}
+
+// The keys the editor has no use for type nothing: the function keys, Home,
+// End, the page keys and control keys leave the field and the cursor alone.
+TEST_F(RolodiskScreen, KeysWithoutAUseInTheEditorTypeNothing) {
+    enter();
+    s.press(key::kF5);
+    s.type("Ann");
+    for (int k : {key::kF1, key::kF3, key::kF9, key::kF10, key::kHome, key::kEnd, key::kPgUp, key::kPgDn, 1})
+        s.press(k);
+    EXPECT_EQ(line(s, 0), "Ann                      ") << s.dump();
+    EXPECT_EQ(mark(s), (platform::Position{3, 0}));
+    s.press(key::kEsc);
+    s.quit();
+    EXPECT_EQ(as_string(s.read_file("ROLODISK.MRT")), card_file({"Ann\n\n\n\n\n"}));
 }
 
 TEST_F(RolodiskScreen, BrowsesAndFindsByLetter) {

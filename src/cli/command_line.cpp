@@ -17,6 +17,7 @@
 #include "cli/data_folder.h"
 #include "cli/exchange.h"
 #include "cli/ical_bridge.h"
+#include "cli/remind.h"
 #include "interchange/csv.h"
 #include "interchange/vcard.h"
 #include "platform/exit_status.h"
@@ -41,6 +42,7 @@ constexpr std::string_view kUsageText =
     "                             | --csv FILE --report MM/YY [--kind K] [--status S]\n"
     "                               [--business B] [--tax T] [--from DAY] [--to DAY])\n"
     "       kelm [-D DIR] import FILE [--dry-run]\n"
+    "       kelm [-D DIR] remind (--due | --daemon)\n"
     "       kelm config ARGUMENTS...\n"
     "Run 'kelm --help' for more.\n";
 
@@ -255,6 +257,10 @@ int run_command_line(int argc, const char* const* argv, const Launch& launch) {
     imp->add_option("FILE", a.import_file, "the file, its kind told by its content")->required();
     imp->add_flag("--dry-run", a.dry_run, "report what would be added, writing nothing");
 
+    CLI::App* remind = app.add_subcommand("remind", "give the alarm's warnings while the organiser is closed");
+    RemindArguments remind_arguments;
+    add_remind_options(*remind, remind_arguments);
+
     CLI::App* config = app.add_subcommand("config", "write or describe the settings, as kelm-config does");
     ConfigArguments config_arguments;
     add_config_options(*config, config_arguments);
@@ -264,6 +270,9 @@ int run_command_line(int argc, const char* const* argv, const Launch& launch) {
         if (agenda->parsed()) return run_agenda(a, launch.out);
         if (exp->parsed()) return run_export(a, launch.out);
         if (imp->parsed()) return run_import(a, launch.out, launch.err);
+        if (remind->parsed())
+            return run_remind(remind_arguments, choose_data_folder(a.data, Environment::of_process()), launch.out,
+                              launch.err);
         if (config->parsed()) return run_config(config_arguments, a.data, "kelm", launch.out, launch.err);
         return start_in_data_folder(a.data, launch.start_organiser);
     } catch (const CLI::ParseError& e) {

@@ -12,6 +12,7 @@
 #include <optional>
 #include <sstream>
 
+#include "cli/add.h"
 #include "cli/agenda.h"
 #include "cli/config_command.h"
 #include "cli/data_folder.h"
@@ -43,6 +44,9 @@ constexpr std::string_view kUsageText =
     "                               [--business B] [--tax T] [--from DAY] [--to DAY])\n"
     "       kelm [-D DIR] import FILE [--dry-run]\n"
     "       kelm [-D DIR] remind (--due | --daemon)\n"
+    "       kelm [-D DIR] add [OPTIONS] [DATE] [TIME] TEXT...\n"
+    "       kelm [-D DIR] note [--pad NAME] TEXT...\n"
+    "       kelm [-D DIR] card [LINE...]\n"
     "       kelm config ARGUMENTS...\n"
     "Run 'kelm --help' for more.\n";
 
@@ -261,6 +265,18 @@ int run_command_line(int argc, const char* const* argv, const Launch& launch) {
     RemindArguments remind_arguments;
     add_remind_options(*remind, remind_arguments);
 
+    CLI::App* add = app.add_subcommand("add", "add an item to the book, as the entry form stores it");
+    AddArguments add_arguments;
+    add_add_options(*add, add_arguments);
+
+    CLI::App* note = app.add_subcommand("note", "append a line to a notepad");
+    NoteArguments note_arguments;
+    add_note_options(*note, note_arguments);
+
+    CLI::App* card = app.add_subcommand("card", "add a card of up to six lines to the card file");
+    CardArguments card_arguments;
+    add_card_options(*card, card_arguments);
+
     CLI::App* config = app.add_subcommand("config", "write or describe the settings, as kelm-config does");
     ConfigArguments config_arguments;
     add_config_options(*config, config_arguments);
@@ -273,6 +289,12 @@ int run_command_line(int argc, const char* const* argv, const Launch& launch) {
         if (remind->parsed())
             return run_remind(remind_arguments, choose_data_folder(a.data, Environment::of_process()), launch.out,
                               launch.err);
+        if (add->parsed() || note->parsed() || card->parsed()) {
+            const fs::path data = choose_data_folder(a.data, Environment::of_process());
+            if (add->parsed()) return run_add(add_arguments, data, launch.out, launch.err);
+            if (note->parsed()) return run_note(note_arguments, data, launch.out, launch.err);
+            return run_card(card_arguments, data, std::cin, launch.out, launch.err);
+        }
         if (config->parsed()) return run_config(config_arguments, a.data, "kelm", launch.out, launch.err);
         return start_in_data_folder(a.data, launch.start_organiser);
     } catch (const CLI::ParseError& e) {

@@ -18,7 +18,9 @@
 #include "cli/data_folder.h"
 #include "cli/exchange.h"
 #include "cli/ical_bridge.h"
+#include "cli/next.h"
 #include "cli/remind.h"
+#include "cli/search.h"
 #include "interchange/csv.h"
 #include "interchange/vcard.h"
 #include "platform/exit_status.h"
@@ -47,6 +49,9 @@ constexpr std::string_view kUsageText =
     "       kelm [-D DIR] add [OPTIONS] [DATE] [TIME] TEXT...\n"
     "       kelm [-D DIR] note [--pad NAME] TEXT...\n"
     "       kelm [-D DIR] card [LINE...]\n"
+    "       kelm [-D DIR] search [--book] [--notes] [--cards] TERM...\n"
+    "       kelm [-D DIR] next [--format FORMAT]\n"
+    "       kelm [-D DIR] query TERM...\n"
     "       kelm config ARGUMENTS...\n"
     "Run 'kelm --help' for more.\n";
 
@@ -277,6 +282,18 @@ int run_command_line(int argc, const char* const* argv, const Launch& launch) {
     CardArguments card_arguments;
     add_card_options(*card, card_arguments);
 
+    CLI::App* search = app.add_subcommand("search", "find a term in the book, the notepads and the cards");
+    SearchArguments search_arguments;
+    add_search_options(*search, search_arguments);
+
+    CLI::App* next = app.add_subcommand("next", "print the next timed item of today, for a status bar");
+    NextArguments next_arguments;
+    add_next_options(*next, next_arguments);
+
+    CLI::App* query = app.add_subcommand("query", "the cards' e-mail addresses, for a mail client's address query");
+    QueryArguments query_arguments;
+    add_query_options(*query, query_arguments);
+
     CLI::App* config = app.add_subcommand("config", "write or describe the settings, as kelm-config does");
     ConfigArguments config_arguments;
     add_config_options(*config, config_arguments);
@@ -289,8 +306,12 @@ int run_command_line(int argc, const char* const* argv, const Launch& launch) {
         if (remind->parsed())
             return run_remind(remind_arguments, choose_data_folder(a.data, Environment::of_process()), launch.out,
                               launch.err);
-        if (add->parsed() || note->parsed() || card->parsed()) {
+        if (add->parsed() || note->parsed() || card->parsed() || search->parsed() || next->parsed() ||
+            query->parsed()) {
             const fs::path data = choose_data_folder(a.data, Environment::of_process());
+            if (search->parsed()) return run_search(search_arguments, data, launch.out, launch.err);
+            if (next->parsed()) return run_next(next_arguments, data, launch.out, launch.err);
+            if (query->parsed()) return run_query(query_arguments, data, launch.out, launch.err);
             if (add->parsed()) return run_add(add_arguments, data, launch.out, launch.err);
             if (note->parsed()) return run_note(note_arguments, data, launch.out, launch.err);
             return run_card(card_arguments, data, std::cin, launch.out, launch.err);

@@ -72,9 +72,8 @@ TEST_F(RemindFolder, TheDaemonWakesByTheClockAndGivesTheWarningOnce) {
         const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int none = ::open("/dev/null", O_RDONLY);
         ::dup2(none, 0), ::dup2(out, 1), ::dup2(out, 2);
-        ::setenv("TZ", "UTC", 1);
-        ::setenv("KELM_NOW", "2026-12-22T14:19:58", 1);
-        ::execl(KELM_PROGRAM, "kelm", "-D", folder.path().c_str(), "remind", "--daemon", nullptr);
+        ::execl("/usr/bin/env", "env", "TZ=UTC", "KELM_NOW=2026-12-22T14:19:58", KELM_PROGRAM, "-D",
+                folder.path().c_str(), "remind", "--daemon", nullptr);
         ::_exit(127);
     }
     const auto start = std::chrono::steady_clock::now();

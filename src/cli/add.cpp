@@ -360,7 +360,7 @@ void add_add_options(CLI::App& command, AddArguments& a) {
     command.add_flag("--business", a.business, "business, not personal");
     command.add_flag("--taxable", a.taxable, "taxable");
     command.add_option("--every", a.every, "a perpetual item, from DATE on")
-        ->check(CLI::IsMember({"day", "week", "month", "quarter", "year"}))
+        ->check(CLI::IsMember({"day", "week", "month", "quarter", "year"}).description(""))
         ->type_name("day|week|month|quarter|year");
     command.add_flag("--dry-run", a.dry_run, "say what would be stored, storing nothing");
 }

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <iostream>
@@ -296,7 +297,10 @@ int run_command_line(int argc, const char* const* argv, const Launch& launch) {
 
     CLI::App* config = app.add_subcommand("config", "write or describe the settings, as kelm-config does");
     ConfigArguments config_arguments;
-    add_config_options(*config, config_arguments);
+    // Its many options cost more to build than a short command takes to run:
+    // they are built only when the words may ask for them.
+    if (std::any_of(argv + 1, argv + argc, [](const char* word) { return std::string_view(word) == "config"; }))
+        add_config_options(*config, config_arguments);
 
     try {
         app.parse(argc, argv);

@@ -20,15 +20,7 @@ std::optional<accountant::Seconds> parse_iso_time(const std::string& text) {
     if (n < 5 || static_cast<std::size_t>(used) != text.size()) return std::nullopt;
     if (!calendar::is_supported_date({day, month, year}) || hour > 23 || minute > 59 || second > 59)
         return std::nullopt;
-    std::tm t{};
-    t.tm_year = year - 1900;
-    t.tm_mon = month - 1;
-    t.tm_mday = day;
-    t.tm_hour = hour;
-    t.tm_min = minute;
-    t.tm_sec = second;
-    t.tm_isdst = -1;
-    return static_cast<accountant::Seconds>(std::mktime(&t));
+    return accountant::local_moment(calendar::pack_date(year, month, day), hour * 100 + minute) + second;
 }
 
 CommandClock CommandClock::of_process() {

@@ -3,15 +3,14 @@
 #include <CLI/CLI.hpp>
 #include <optional>
 
+#include "cli/book_view.h"
 #include "cli/clock.h"
 #include "cli/item_words.h"
 #include "interchange/text.h"
 #include "model/accountant/alarm.h"
 #include "model/accountant/month_book.h"
 #include "platform/exit_status.h"
-#include "platform/files.h"
 #include "settings/settings.h"
-#include "storage/storage.h"
 
 namespace kelm::cli {
 
@@ -76,14 +75,8 @@ int run_next(const NextArguments& a, const fs::path& data, std::ostream& out, st
         err << "kelm: --format: a field that is none, or a brace not closed: " << a.format << "\n";
         return exit_status::kUsage;
     }
-    platform::Files files(data, {});
-    storage::Storage storage(files);
-    accountant::PerpetualTable perpetuals;
-    perpetuals.load(storage);
-    accountant::MonthBook month;
-    month.load(storage, calendar::year_of(now.day), calendar::month_of(now.day));
-    accountant::SilentNotices quiet;
-    month.expand(perpetuals, quiet);
+    BookView book(data);
+    const accountant::MonthBook& month = book.month(calendar::year_of(now.day), calendar::month_of(now.day));
     // The alarm's choice: the earliest of today's timed items still ahead, a completed one left out.
     const accountant::Record* next = nullptr;
     for (const accountant::Record& r : month.records().records())

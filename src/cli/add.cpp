@@ -233,11 +233,19 @@ platform::FolderLock lock_folder(const fs::path& data) {
     return lock;
 }
 
-int with_folder(const fs::path& data, bool dry_run, std::ostream& err, const std::function<int()>& work) {
+// Runs the work under the folder's lock (none for a dry run) and turns its
+// refusals into a message and a status; what it printed must reach standard output.
+int with_folder(const fs::path& data, bool dry_run, std::ostream& out, std::ostream& err,
+                const std::function<int()>& work) {
     try {
         platform::FolderLock lock;
         if (!dry_run) lock = lock_folder(data);
-        return work();
+        const int status = work();
+        if (!(out << std::flush)) {
+            err << "kelm: standard output cannot be written\n";
+            return exit_status::kFailed;
+        }
+        return status;
     } catch (const Busy& e) {
         err << "kelm: " << data.string() << ": " << e.what() << "; nothing written\n";
         return exit_status::kFolderBusy;
@@ -366,7 +374,7 @@ void add_add_options(CLI::App& command, AddArguments& a) {
 }
 
 int run_add(const AddArguments& a, const fs::path& data, std::ostream& out, std::ostream& err) {
-    return with_folder(data, a.dry_run, err, [&] {
+    return with_folder(data, a.dry_run, out, err, [&] {
         const CommandClock clock = CommandClock::of_process();
         const calendar::PackedDate today = clock.today();
         const settings::Settings s = settings::read_settings(data).settings;
@@ -451,9 +459,9 @@ void add_note_options(CLI::App& command, NoteArguments& a) {
 int run_note(const NoteArguments& a, const fs::path& data, std::ostream& out, std::ostream& err) {
     if (a.list) {
         for (const std::string& name : notepad_names(data)) out << name << "\n";
-        return exit_status::kDone;
+        return out << std::flush ? exit_status::kDone : exit_status::kFailed;
     }
-    return with_folder(data, a.dry_run, err, [&] {
+    return with_folder(data, a.dry_run, out, err, [&] {
         std::string text;
         for (const std::string& w : a.words) text += (text.empty() ? "" : " ") + w;
         if (text.find_first_not_of(' ') == std::string::npos) throw Refused("no text to add");
@@ -495,7 +503,7 @@ void add_card_options(CLI::App& command, CardArguments& a) {
 }
 
 int run_card(const CardArguments& a, const fs::path& data, std::istream& in, std::ostream& out, std::ostream& err) {
-    return with_folder(data, a.dry_run, err, [&] {
+    return with_folder(data, a.dry_run, out, err, [&] {
         std::vector<std::string> lines = a.lines;
         if (lines.empty())
             for (std::string line; std::getline(in, line);) {

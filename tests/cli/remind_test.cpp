@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fcntl.h>
 #include <thread>
@@ -62,7 +63,8 @@ TEST_F(RemindFolder, DueGivesTheWarningToTheAlarmCommandAndTellsOfItsFailure) {
 
 // The daemon, started with the clock two seconds before the warning, gives
 // it once when the wall clock reaches it; a second daemon and a --due run at
-// the same moment add nothing.
+// the same moment add nothing; an item added meanwhile whose warning is due
+// is given as soon as the file changes.
 TEST_F(RemindFolder, TheDaemonWakesByTheClockAndGivesTheWarningOnce) {
     use_command(true);
     const std::string log = (folder.path() / "daemon.log").string();
@@ -76,20 +78,29 @@ TEST_F(RemindFolder, TheDaemonWakesByTheClockAndGivesTheWarningOnce) {
                 folder.path().c_str(), "remind", "--daemon", nullptr);
         ::_exit(127);
     }
-    const auto start = std::chrono::steady_clock::now();
-    while (calls().empty() && std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000)) << "not before its time";
+    const auto wait_for_calls = [&](long lines) {
+        const auto start = std::chrono::steady_clock::now();
+        for (;;) {
+            const std::string text = calls();
+            if (std::count(text.begin(), text.end(), '\n') >= lines ||
+                std::chrono::steady_clock::now() - start > std::chrono::seconds(10))
+                return std::chrono::steady_clock::now() - start;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    };
+    EXPECT_GE(wait_for_calls(1), std::chrono::milliseconds(1000)) << "not before its time";
 
     const KelmRun second = run_kelm("-D . remind --daemon", folder.path(), "KELM_NOW=2026-12-22T14:20:00");
     EXPECT_EQ(second.status, 3) << second.err;
     EXPECT_EQ(due("2026-12-22T14:20:30").status, 0);
+    EXPECT_EQ(run_kelm("-D . add 12/22/26 2:30pm Second", folder.path(), "KELM_NOW=2026-12-22T14:20:30").status, 0);
+    EXPECT_LT(wait_for_calls(2), std::chrono::seconds(5)) << "the change wakes it";
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     ::kill(daemon, SIGTERM);
     int status = -1;
     ::waitpid(daemon, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << contents_of(log);
-    EXPECT_EQ(calls(), "2:30P|Dentist\n") << contents_of(log);
+    EXPECT_EQ(calls(), "2:30P|Dentist\n2:30P|Second\n") << contents_of(log);
 }
 
 }  // namespace

@@ -307,12 +307,10 @@ int run_command_line(int argc, const char* const* argv, const Launch& launch) {
         if (agenda->parsed()) return run_agenda(a, launch.out);
         if (exp->parsed()) return run_export(a, launch.out);
         if (imp->parsed()) return run_import(a, launch.out, launch.err);
-        if (remind->parsed())
-            return run_remind(remind_arguments, choose_data_folder(a.data, Environment::of_process()), launch.out,
-                              launch.err);
-        if (add->parsed() || note->parsed() || card->parsed() || search->parsed() || next->parsed() ||
-            query->parsed()) {
+        // The commands that take the data folder as it is chosen, once, here.
+        if (app.get_subcommands().size() == 1 && !config->parsed()) {
             const fs::path data = choose_data_folder(a.data, Environment::of_process());
+            if (remind->parsed()) return run_remind(remind_arguments, data, launch.out, launch.err);
             if (search->parsed()) return run_search(search_arguments, data, launch.out, launch.err);
             if (next->parsed()) return run_next(next_arguments, data, launch.out, launch.err);
             if (query->parsed()) return run_query(query_arguments, data, launch.out, launch.err);

@@ -228,9 +228,9 @@ platform::FolderLock lock_folder(const fs::path& data) {
     std::error_code ec;
     fs::create_directories(data, ec);
     if (ec || !fs::is_directory(data)) throw std::runtime_error("cannot make the data folder " + data.string());
-    platform::FolderLock lock = platform::FolderLock::take(data);
-    if (!lock.held()) throw Busy(lock.why());
-    return lock;
+    platform::Expected<platform::FolderLock> lock = platform::FolderLock::take(data);
+    if (!lock) throw Busy(lock.failure().reason);
+    return std::move(*lock);
 }
 
 // Runs the work under the folder's lock (none for a dry run) and turns its

@@ -12,18 +12,16 @@ std::string without_trailing_blanks(std::string line) {
     return line;
 }
 
-// The day list of one day; the month gets the day's items back afterwards.
-std::string day_text(accountant::MonthBook& month, accountant::BookNotices& notices, const calendar::ViewedDate& day,
-                     calendar::PackedDate today, calendar::DateOrder order) {
+// The day list of one day.
+std::string day_text(const accountant::MonthBook& month, const calendar::ViewedDate& day, calendar::PackedDate today,
+                     calendar::DateOrder order) {
     std::string text = accountant::day_title(day, order) + "\n";
-    month.take_out_day(calendar::pack_viewed_date(day), today, notices);
-    month.sort_day();
-    if (month.day().count() > 0) text += without_trailing_blanks(std::string(accountant::kDayListHeadings)) + "\n";
-    for (const accountant::Record& r : month.day().records()) {
+    const accountant::MonthBook::DayTable items = month.items_of_day(calendar::pack_viewed_date(day), today);
+    if (items.count() > 0) text += without_trailing_blanks(std::string(accountant::kDayListHeadings)) + "\n";
+    for (const accountant::Record& r : items.records()) {
         text += without_trailing_blanks(accountant::item_line(r)) + "\n";
         text += without_trailing_blanks("          " + interchange::utf8_of_cp437(r.text())) + "\n";
     }
-    month.put_back_day();
     return text;
 }
 
@@ -41,7 +39,7 @@ std::string agenda_text(BookView& book, calendar::ViewedDate first, int days, ca
     calendar::ViewedDate day = first;
     for (int n = 0; n < days && calendar::is_supported_date(day); ++n, step_one_day(day)) {
         if (n > 0) text += "\n";
-        text += day_text(book.month(day.year, day.month), book.notices(), day, today, order);
+        text += day_text(book.month(day.year, day.month), day, today, order);
     }
     return text;
 }

@@ -6,7 +6,7 @@ namespace kelm::cli {
 
 BookView::BookView(const std::filesystem::path& data) : m_files(data, {}) {}
 
-accountant::MonthBook& BookView::month(int year, int month) {
+const accountant::MonthBook& BookView::month(int year, int month) {
     if (!m_perpetuals_loaded) {
         m_book->perpetuals.load(m_storage);
         m_perpetuals_loaded = true;

@@ -19,10 +19,9 @@ public:
 
     // The month's records and its perpetual instances, loaded when another
     // month is asked for.
-    accountant::MonthBook& month(int year, int month);
+    const accountant::MonthBook& month(int year, int month);
     // The card texts in order.
     std::vector<std::string> card_texts();
-    accountant::BookNotices& notices() { return m_notices; }
 
 private:
     accountant::SilentNotices m_notices;

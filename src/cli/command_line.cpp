@@ -22,15 +22,12 @@
 #include "cli/next.h"
 #include "cli/remind.h"
 #include "cli/search.h"
+#include "cli/version.h"
 #include "interchange/csv.h"
 #include "interchange/vcard.h"
 #include "platform/exit_status.h"
 #include "platform/folder_lock.h"
 #include "settings/settings.h"
-
-#ifndef KELM_VERSION
-#define KELM_VERSION "unknown"
-#endif
 
 namespace kelm::cli {
 
@@ -41,9 +38,9 @@ namespace {
 
 constexpr std::string_view kUsageText =
     "Usage: kelm [-D DIR]\n"
-    "       kelm [-D DIR] agenda [--days N] [--date MM/DD/YY]\n"
+    "       kelm [-D DIR] agenda [--days N] [--date DATE]\n"
     "       kelm [-D DIR] export (--ics FILE | --vcf FILE | --vdir DIR | --csv FILE --cards\n"
-    "                             | --csv FILE --report MM/YY [--kind K] [--status S]\n"
+    "                             | --csv FILE --report MONTH [--kind K] [--status S]\n"
     "                               [--business B] [--tax T] [--from DAY] [--to DAY])\n"
     "       kelm [-D DIR] import FILE [--dry-run]\n"
     "       kelm [-D DIR] remind (--due | --daemon)\n"
@@ -54,6 +51,7 @@ constexpr std::string_view kUsageText =
     "       kelm [-D DIR] next [--format FORMAT]\n"
     "       kelm [-D DIR] query TERM...\n"
     "       kelm config ARGUMENTS...\n"
+    "       kelm help [COMMAND]\n"
     "Run 'kelm --help' for more.\n";
 
 // The largest file import reads.
@@ -76,11 +74,53 @@ struct Arguments {
     bool dry_run = false;
 };
 
-// "MM/DD/YY" as the organiser reads a typed date; nothing when it is no real day.
-std::optional<calendar::ViewedDate> date_of(const std::string& text) {
+// The numbers of a date or a month typed on the command line: one to four
+// digits each, split by '/', '-' or '.'; nothing for anything else.
+std::optional<std::vector<std::string>> number_parts(std::string_view text) {
+    std::vector<std::string> parts(1);
+    for (const char c : text) {
+        if (c == '/' || c == '-' || c == '.')
+            parts.emplace_back();
+        else if (c >= '0' && c <= '9' && parts.back().size() < 4)
+            parts.back() += c;
+        else
+            return std::nullopt;
+    }
+    for (const std::string& part : parts)
+        if (part.empty()) return std::nullopt;
+    return parts;
+}
+
+// A date in the settings' order, as the organiser reads a typed one ("15.3.85"
+// day first), or with a four-digit year first (1985-03-15) in any order;
+// nothing when it is not a real day of 1983..2099.
+std::optional<calendar::ViewedDate> date_of(std::string_view text, calendar::DateOrder order) {
+    const std::optional<std::vector<std::string>> parts = number_parts(text);
+    if (!parts || parts->size() != 3) return std::nullopt;
+    if ((*parts)[0].size() == 4) order = calendar::DateOrder::kYearMonthDay;
     calendar::ViewedDate d;
-    if (calendar::parse_date(text, d) == 0 || !calendar::is_supported_date(d)) return std::nullopt;
+    if (calendar::parse_date(text, d, order) == 0 || !calendar::is_supported_date(d)) return std::nullopt;
     return d;
+}
+
+// A month as MM/YY (YY-MM in year-first order) or YYYY-MM; nothing when it
+// is not one of 1983..2099.
+std::optional<calendar::YearMonth> month_of(std::string_view text, calendar::DateOrder order) {
+    const std::optional<std::vector<std::string>> parts = number_parts(text);
+    if (!parts || parts->size() != 2) return std::nullopt;
+    const bool year_first = (*parts)[0].size() == 4 || order == calendar::DateOrder::kYearMonthDay;
+    const std::string& year = (*parts)[year_first ? 0 : 1];
+    const std::string& month = (*parts)[year_first ? 1 : 0];
+    const std::optional<calendar::ViewedDate> first = date_of(month + "/1/" + year, calendar::DateOrder::kMonthDayYear);
+    if (!first) return std::nullopt;
+    return calendar::YearMonth{first->year, first->month};
+}
+
+// "MM/YY", "MM.YY" or "YY-MM": the order's date form without its day.
+std::string month_form(calendar::DateOrder order) {
+    std::string form(calendar::date_form(order));
+    const std::size_t day = form.find("DD");
+    return form.erase(day == 0 ? 0 : day - 1, 3);
 }
 
 calendar::ViewedDate today() {
@@ -88,10 +128,6 @@ calendar::ViewedDate today() {
     std::tm local{};
     localtime_r(&now, &local);
     return {local.tm_mday, local.tm_mon + 1, local.tm_year + 1900};
-}
-
-std::string date_check(const std::string& text) {
-    return date_of(text) ? std::string{} : "not a date of 1983..2099 as MM/DD/YY: " + text;
 }
 
 // A choice of the report dialog: the first word 1, the second 2, "both" 3.
@@ -128,40 +164,59 @@ std::string read_input(const std::string& name) {
     return text;
 }
 
-int run_agenda(const Arguments& a, std::ostream& out) {
+// The folder's kelm.toml: each problem on standard error, and the command
+// goes on with the built-in value of the key at fault, as the problem says.
+settings::Settings folder_settings(const fs::path& data, std::ostream& err) {
+    const settings::SettingsFile file = settings::read_settings(data);
+    for (const std::string& problem : file.problems) err << "kelm: " << problem << '\n';
+    return file.settings;
+}
+
+int run_agenda(const Arguments& a, std::ostream& out, std::ostream& err) {
     const calendar::ViewedDate now = today();
-    const calendar::ViewedDate first = a.date.empty() ? now : *date_of(a.date);
     const fs::path data = choose_data_folder(a.data, Environment::of_process());
+    // The first day typed and the day titles in the date order of the folder's
+    // settings, as the organiser reads and shows them.
+    const calendar::DateOrder order = folder_settings(data, err).dates;
+    calendar::ViewedDate first = now;
+    if (!a.date.empty()) {
+        const std::optional<calendar::ViewedDate> typed = date_of(a.date, order);
+        if (!typed)
+            throw UsageError("--date: not a date of 1983..2099 as " + std::string(calendar::date_form(order)) +
+                             " or YYYY-MM-DD: " + a.date);
+        first = *typed;
+    }
     BookView book(data);
-    // The day titles in the date order of the folder's settings, as the organiser shows them.
-    const calendar::DateOrder order = settings::read_settings(data).settings.dates;
     out << agenda_text(book, first, a.days, calendar::pack_viewed_date(now), order);
     return exit_status::kDone;
 }
 
-int run_export(const Arguments& a, std::ostream& out) {
+int run_export(const Arguments& a, std::ostream& out, std::ostream& err) {
     const int targets = !a.ics.empty() + !a.vcf.empty() + !a.csv.empty() + !a.vdir.empty();
     if (targets != 1) throw UsageError("export needs exactly one of --ics, --vcf, --csv and --vdir");
     if (!a.csv.empty() && a.cards == !a.report.empty())
-        throw UsageError("--csv needs either --cards or --report MM/YY");
+        throw UsageError("--csv needs either --cards or --report MONTH");
+    if (a.filter.first_day > a.filter.last_day)
+        throw UsageError("--from " + std::to_string(a.filter.first_day) + " is after --to " +
+                         std::to_string(a.filter.last_day) + ": no day would be listed");
     const fs::path data = choose_data_folder(a.data, Environment::of_process());
+    const calendar::DateOrder order = folder_settings(data, err).dates;
+    std::optional<calendar::YearMonth> month;
+    if (!a.report.empty() && !(month = month_of(a.report, order)))
+        throw UsageError("--report: not a month of 1983..2099 as " + month_form(order) + " or YYYY-MM: " + a.report);
     BookView book(data);
     if (!a.ics.empty()) {
         const HelperResult ics = run_ical_helper({"export", data.string()}, {});
-        if (ics.status != 0) return ics.status;
+        if (ics.status != exit_status::kDone) return ics.status;
         write_output(a.ics, ics.out, out);
     }
     if (!a.vcf.empty()) write_output(a.vcf, interchange::vcards_of(book.card_texts()), out);
     if (a.cards) write_output(a.csv, interchange::cards_csv(book.card_texts()), out);
-    if (!a.report.empty()) {
-        const std::optional<calendar::ViewedDate> month =
-            date_of(a.report.substr(0, a.report.find('/')) + "/1/" + a.report.substr(a.report.find('/') + 1));
-        write_output(a.csv, report_csv_of(book, month->year, month->month, a.filter), out);
-    }
+    if (month) write_output(a.csv, report_csv_of(book, month->year, month->month, a.filter), out);
     if (!a.vdir.empty()) {
         const HelperResult events =
             run_ical_helper({"vdir", data.string(), (fs::path(a.vdir) / "calendar").string()}, {});
-        if (events.status != 0) return events.status;
+        if (events.status != exit_status::kDone) return events.status;
         write_card_folder(book.card_texts(), fs::path(a.vdir) / "contacts");
     }
     return exit_status::kDone;
@@ -169,6 +224,7 @@ int run_export(const Arguments& a, std::ostream& out) {
 
 int run_import(const Arguments& a, std::ostream& out, std::ostream& err) {
     const fs::path data = choose_data_folder(a.data, Environment::of_process());
+    folder_settings(data, err);
     const std::string text = read_input(a.import_file);
     const ImportKind kind = import_kind_of(text);
     interchange::ImportReport report;
@@ -182,17 +238,18 @@ int run_import(const Arguments& a, std::ostream& out, std::ostream& err) {
     platform::FolderLock lock;
     if (!a.dry_run) {
         make_data_folder(data);
-        lock = platform::FolderLock::take(data);
-        if (!lock.held()) {
-            err << "kelm: " << data.string() << ": " << lock.why() << "; nothing imported\n";
+        platform::Expected<platform::FolderLock> taken = platform::FolderLock::take(data);
+        if (!taken) {
+            err << "kelm: " << data.string() << ": " << taken.failure().reason << "; nothing imported\n";
             return exit_status::kFolderBusy;
         }
+        lock = std::move(*taken);
     }
     if (kind == ImportKind::kICalendar) {
         std::vector<std::string> words{"import", data.string()};
         if (a.dry_run) words.push_back("--dry-run");
         const HelperResult imported = run_ical_helper(words, text);
-        if (imported.status != 0) return imported.status;
+        if (imported.status != exit_status::kDone) return imported.status;
         report = interchange::report_of_lines(imported.out);
     } else {
         import_cards(data, cards, a.dry_run, report);
@@ -206,12 +263,18 @@ int run_import(const Arguments& a, std::ostream& out, std::ostream& err) {
     return exit_status::kDone;
 }
 
-std::string report_month_check(const std::string& text) {
-    const std::size_t slash = text.find('/');
-    if (slash != std::string::npos && text.find('/', slash + 1) == std::string::npos &&
-        date_of(text.substr(0, slash) + "/1/" + text.substr(slash + 1)))
-        return {};
-    return "not a month as MM/YY: " + text;
+// kelm help [COMMAND]: the text --help prints.
+int print_help(const CLI::App& app, const std::string& topic, std::ostream& out) {
+    if (topic.empty()) {
+        out << app.get_formatter()->make_help(&app, app.get_name(), CLI::AppFormatMode::Normal);
+        return exit_status::kDone;
+    }
+    const CLI::App* command = nullptr;
+    for (const CLI::App* sub : app.get_subcommands({}))
+        if (sub->get_name() == topic) command = sub;
+    if (command == nullptr) throw UsageError("help: no command '" + topic + "'");
+    out << command->help(app.get_name());
+    return exit_status::kDone;
 }
 
 int usage_error(const std::string& message, std::ostream& err) {
@@ -225,7 +288,7 @@ int run_command_line(int argc, const char* const* argv, const Launch& launch) {
     Arguments a;
     CLI::App app{"Kelm, a personal organiser for the text terminal: without a command it starts the organiser.",
                  "kelm"};
-    app.set_version_flag("--version", std::string("kelm ") + KELM_VERSION);
+    app.set_version_flag("--version", std::string("kelm ") + kVersion);
     app.add_option("-D,--data", a.data,
                    "the data folder (default: the current folder when it holds Kelm files, "
                    "else $XDG_DATA_HOME/kelm)")
@@ -236,9 +299,8 @@ int run_command_line(int argc, const char* const* argv, const Launch& launch) {
     agenda->add_option("--days", a.days, "how many days, from the first (default 1)")
         ->type_name("N")
         ->check(CLI::Range(1, 3660).description(""));
-    agenda->add_option("--date", a.date, "the first day (default today)")
-        ->type_name("MM/DD/YY")
-        ->check(CLI::Validator(date_check, ""));
+    agenda->add_option("--date", a.date, "the first day (default today), in kelm.toml's date order or as YYYY-MM-DD")
+        ->type_name("DATE");
 
     CLI::App* exp = app.add_subcommand("export", "write the book or the cards in another program's format");
     exp->add_option("--ics", a.ics, "the appointment book as iCalendar")->type_name("FILE|-");
@@ -246,9 +308,10 @@ int run_command_line(int argc, const char* const* argv, const Launch& launch) {
     exp->add_option("--csv", a.csv, "CSV of the cards or of a month's report")->type_name("FILE|-");
     exp->add_option("--vdir", a.vdir, "DIR/calendar/*.ics and DIR/contacts/*.vcf for sync tools")->type_name("DIR");
     exp->add_flag("--cards", a.cards, "with --csv: the cards, six columns");
-    CLI::Option* report = exp->add_option("--report", a.report, "with --csv: the month's report")
-                              ->type_name("MM/YY")
-                              ->check(CLI::Validator(report_month_check, ""));
+    CLI::Option* report = exp->add_option("--report", a.report,
+                                          "with --csv: the month's report, MM/YY (YY-MM when kelm.toml's "
+                                          "dates are ymd) or YYYY-MM")
+                              ->type_name("MONTH");
     add_choice(exp, "--kind", a.filter.kind, "appointments", "obligations", "report: the kind")->needs(report);
     add_choice(exp, "--status", a.filter.status, "active", "completed", "report: the status")->needs(report);
     add_choice(exp, "--business", a.filter.business, "business", "personal", "report: business or personal")
@@ -302,10 +365,15 @@ int run_command_line(int argc, const char* const* argv, const Launch& launch) {
     if (std::any_of(argv + 1, argv + argc, [](const char* word) { return std::string_view(word) == "config"; }))
         add_config_options(*config, config_arguments);
 
+    CLI::App* help = app.add_subcommand("help", "print this help, or a command's (as --help does)");
+    std::string topic;
+    help->add_option("COMMAND", topic, "the command");
+
     try {
         app.parse(argc, argv);
-        if (agenda->parsed()) return run_agenda(a, launch.out);
-        if (exp->parsed()) return run_export(a, launch.out);
+        if (help->parsed()) return print_help(app, topic, launch.out);
+        if (agenda->parsed()) return run_agenda(a, launch.out, launch.err);
+        if (exp->parsed()) return run_export(a, launch.out, launch.err);
         if (imp->parsed()) return run_import(a, launch.out, launch.err);
         // The commands that take the data folder as it is chosen, once, here.
         if (app.get_subcommands().size() == 1 && !config->parsed()) {
@@ -321,7 +389,7 @@ int run_command_line(int argc, const char* const* argv, const Launch& launch) {
         if (config->parsed()) return run_config(config_arguments, a.data, "kelm", launch.out, launch.err);
         return start_in_data_folder(a.data, launch.start_organiser);
     } catch (const CLI::ParseError& e) {
-        if (e.get_exit_code() == 0) return app.exit(e, launch.out, launch.err);
+        if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return app.exit(e, launch.out, launch.err);
         return usage_error(e.what(), launch.err);
     } catch (const UsageError& e) {
         return usage_error(e.what(), launch.err);

@@ -6,13 +6,10 @@
 #include <sstream>
 
 #include "cli/data_folder.h"
+#include "cli/version.h"
 #include "platform/exit_status.h"
 #include "platform/files.h"
 #include "settings/settings.h"
-
-#ifndef KELM_VERSION
-#define KELM_VERSION "unknown"
-#endif
 
 namespace kelm::cli {
 
@@ -109,7 +106,7 @@ std::optional<FileBytes> read_config_file(const fs::path& given) {
 
 bool write_file(const fs::path& given, std::span<const std::uint8_t> bytes) {
     platform::Files files(folder_of(given), {});
-    return files.write(given.filename().string(), bytes) == 0;
+    return !files.write(given.filename().string(), bytes);
 }
 
 std::string described_file(const FileBytes& file) {
@@ -142,28 +139,39 @@ public:
         return status;
     }
 
-    // The folder's kelm.toml with the values given; nothing when one is wrong
-    // or the file there has problems of its own (its other lines would be lost).
-    std::optional<settings::Settings> changed_settings(const fs::path& folder,
-                                                       const std::vector<std::pair<std::string, std::string>>& values,
-                                                       int& status) {
-        settings::SettingsFile file = settings::read_settings(folder);
+    // The folder's kelm.toml with the values given, as settings and as the
+    // text to write; nothing when a value is wrong or the file there has
+    // problems of its own (its other lines would be lost).
+    std::optional<std::pair<settings::Settings, std::string>> changed_settings(
+        const fs::path& folder, const std::vector<std::pair<std::string, std::string>>& values, int& status) {
+        const settings::SettingsText read = settings::read_settings_text(folder);
+        settings::SettingsFile file = read.problem ? settings::SettingsFile{{}, {*read.problem}}
+                                                   : settings::parse_settings(read.text.value_or(""));
         for (const std::string& problem : file.problems) m_err << m_program << ": " << problem << "\n";
         if (!file.problems.empty()) {
             status = fail("mend kelm.toml first; nothing written.");
             return std::nullopt;
         }
+        std::vector<std::string> keys;
         for (const auto& [key, value] : values) {
             if (std::optional<std::string> message = settings::assign(file.settings, key, value)) {
                 status = refuse(*message + "; nothing written.");
                 return std::nullopt;
             }
+            keys.push_back(key);
         }
-        return file.settings;
+        // A new file gets every key with its comment; an old one changes only the keys given.
+        std::optional<std::string> text =
+            read.text ? settings::with_keys_set(*read.text, file.settings, keys) : settings::to_toml(file.settings);
+        const settings::SettingsFile back = settings::parse_settings(text.value_or(""));
+        if (!text || !back.problems.empty() || back.settings != file.settings) {
+            status = fail("the changed kelm.toml would not read back as intended; nothing written.");
+            return std::nullopt;
+        }
+        return std::pair{file.settings, *text};
     }
 
-    int write_settings(const fs::path& folder, const settings::Settings& chosen) {
-        const std::string text = settings::to_toml(chosen);
+    int write_settings(const fs::path& folder, const settings::Settings& chosen, const std::string& text) {
         const fs::path path = folder / settings::kFileName;
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
         if (!write_file(path, std::span<const std::uint8_t>(bytes, text.size())))
@@ -205,7 +213,7 @@ private:
         if (!fs::exists(folder / settings::kFileName, ec)) return;
         const settings::SettingsFile file = settings::read_settings(folder);
         m_out << "\n" << (folder / settings::kFileName).string() << ":\n" << settings::describe(file.settings);
-        for (const std::string& problem : file.problems) m_out << problem << "\n";
+        for (const std::string& problem : file.problems) m_err << m_program << ": " << problem << "\n";
     }
 
     const std::string& m_program;
@@ -271,7 +279,7 @@ int run_config(const ConfigArguments& a, const std::optional<std::string>& data,
     fs::path target = a.output ? fs::path(*a.output) : in_folder;
     if (!a.output)
         if (auto found = platform::Files(folder, {}).find_in_data(kConfigName)) target = folder / *found;
-    std::optional<settings::Settings> chosen;
+    std::optional<std::pair<settings::Settings, std::string>> chosen;
     if (!a.file_settings.empty()) {
         int status = exit_status::kDone;
         chosen = run.changed_settings(folder_of(target), a.file_settings, status);
@@ -280,13 +288,13 @@ int run_config(const ConfigArguments& a, const std::optional<std::string>& data,
     if (!a.words.empty() || a.from) {
         if (const int status = run.write_config(a, target); status != exit_status::kDone) return status;
     }
-    return chosen ? run.write_settings(folder_of(target), *chosen) : exit_status::kDone;
+    return chosen ? run.write_settings(folder_of(target), chosen->first, chosen->second) : exit_status::kDone;
 }
 
 int run_config_program(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
     CLI::App app{"Writes a CONFIG.MRT for the Kelm organiser from named settings, or describes one in words.",
                  "kelm-config"};
-    app.set_version_flag("--version", std::string("kelm-config ") + KELM_VERSION);
+    app.set_version_flag("--version", std::string("kelm-config ") + kVersion);
     std::optional<std::string> data;
     app.add_option("-D,--data", data, "the data folder")->type_name("DIR");
     ConfigArguments a;
@@ -294,7 +302,7 @@ int run_config_program(int argc, const char* const* argv, std::ostream& out, std
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        if (e.get_exit_code() == 0) return app.exit(e, out, err);
+        if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return app.exit(e, out, err);
         err << "kelm-config: " << e.what() << "\nRun 'kelm-config --help' for more.\n";
         return exit_status::kUsage;
     }

@@ -17,11 +17,11 @@ using interchange::ImportFailed;
 using interchange::ImportReport;
 
 std::string report_csv_of(BookView& book, int year, int month, const accountant::ReportFilter& filter) {
-    accountant::MonthBook& records = book.month(year, month);
-    records.sort_by_date_and_time();
+    accountant::MonthBook::Table records = book.month(year, month).records();
+    records.sort_by_key(accountant::date_and_time_key);
     std::vector<accountant::Record> listed;
     const int length = calendar::month_length(year, month);
-    for (const accountant::Record& r : records.records().records())
+    for (const accountant::Record& r : records.records())
         if (accountant::passes_filter(r, filter, length)) listed.push_back(r);
     return interchange::report_csv(listed);
 }

@@ -1,6 +1,5 @@
 #include "cli/ical_bridge.h"
 
-#include <cstring>
 #include <stdexcept>
 #include <utility>
 
@@ -13,9 +12,9 @@ HelperResult run_ical_helper(const std::vector<std::string>& words, std::string_
     const std::string path = helper_path("kelm-ical").string();
     std::vector<std::string> command{path};
     command.insert(command.end(), words.begin(), words.end());
-    platform::Collected ran = platform::run_collecting(command, input);
-    if (ran.spawn_error != 0) throw std::runtime_error(path + ": " + std::strerror(ran.spawn_error));
-    return {ran.status, std::move(ran.out)};
+    platform::Expected<platform::Collected> ran = platform::run_collecting(command, input);
+    if (!ran) throw std::runtime_error(ran.failure().reason);
+    return {ran->status, std::move(ran->out)};
 }
 
 }  // namespace kelm::cli

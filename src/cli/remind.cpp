@@ -73,9 +73,9 @@ private:
         words.push_back(when);
         words.push_back(text);
         if (!m_wait) {
-            if (!platform::start_detached(words)) report(words[0] + ": cannot be started");
-        } else if (const std::string why = platform::run_with_input(words, {}); !why.empty()) {
-            report(why);
+            if (const std::optional<platform::Failure> failed = platform::start_detached(words)) report(failed->reason);
+        } else if (const std::optional<platform::Failure> failed = platform::run_with_input(words, {})) {
+            report(failed->reason);
         }
     }
     void report(const std::string& why) {
@@ -160,11 +160,11 @@ int run_daemon(const fs::path& data, std::ostream& out, std::ostream& err) {
     }
     const fs::path side_car = data / ".kelm";
     fs::create_directory(side_car, ec);
-    platform::FolderLock lock = platform::FolderLock::take(side_car);
-    if (!lock.held()) {
-        const bool busy = lock.why().starts_with("another");
+    const platform::Expected<platform::FolderLock> lock = platform::FolderLock::take(side_car);
+    if (!lock) {
+        const std::string& why = lock.failure().reason;
         err << "kelm: " << data.string() << ": "
-            << (busy ? "another kelm remind --daemon runs for this folder" : lock.why()) << std::endl;
+            << (why.starts_with("another") ? "another kelm remind --daemon runs for this folder" : why) << std::endl;
         return exit_status::kFolderBusy;
     }
 

@@ -71,7 +71,7 @@ void search_book(const fs::path& data, const std::string& term, calendar::DateOr
     for (const std::string& name : files_ending(data, ".MON")) {
         const platform::ReadResult read = files.read(name, accountant::MonthBook::Table::kFileCapacity);
         if (read.status == platform::ReadResult::Status::kUnreadable)
-            throw storage::LoadFailed(name, platform::failure_reason(read.error));
+            throw storage::LoadFailed(name, read.failure.reason);
         accountant::MonthBook::Table table;
         table.load_bytes(read.bytes);
         for (const accountant::Record& r : table.records()) {

@@ -52,14 +52,14 @@ std::string Console::deliver_listing() {
     m_listing.clear();
     std::string problem;
     if (!m_print_command.empty()) {
-        problem = m_platform.run_print_command(m_print_command, platform::text_as_utf8(listing));
-        if (problem.empty()) return {};
-        problem = "Printer command failed: " + problem;
+        const auto refused = m_platform.run_print_command(m_print_command, platform::text_as_utf8(listing));
+        if (!refused) return {};
+        problem = "Printer command failed: " + refused->reason;
     }
     m_platform.print(listing);
-    const std::string file_problem = m_platform.flush_printer();
-    if (problem.empty()) return file_problem.empty() ? file_problem : "Listing not printed: " + file_problem;
-    return problem + "; " + (file_problem.empty() ? std::string("kept in PRINTER.TXT") : file_problem);
+    const std::optional<platform::Failure> file_problem = m_platform.flush_printer();
+    if (problem.empty()) return file_problem ? "Listing not printed: " + file_problem->reason : std::string();
+    return problem + "; " + (file_problem ? file_problem->reason : std::string("kept in PRINTER.TXT"));
 }
 
 // On the legend line until a key, then the legends again.
@@ -315,6 +315,12 @@ int Console::read_key_and_clear_prompt_area() {
     return key;
 }
 
+void Console::rub_out() {
+    put_character(8);
+    put_character(' ');
+    put_character(8);
+}
+
 std::string Console::read_field(int size) {
     std::string text;
     for (;;) {
@@ -322,9 +328,7 @@ std::string Console::read_field(int size) {
         if (key == 13) return text;
         if (key == key::kBackspace || key == key::kLeft) {
             if (!text.empty()) {
-                put_character(8);
-                put_character(' ');
-                put_character(8);
+                rub_out();
                 text.pop_back();
             }
         } else if (key == key::kEsc || key::is_function_key(key)) {

@@ -17,9 +17,6 @@
 
 namespace kelm::console {
 
-// Ends the program at once: the disk-full stop.
-struct ProgramEnd {};
-
 // Raised by the key wait when the terminal hangs up, a termination is asked
 // for, or Ctrl-C is pressed: the organiser saves everything and ends.
 struct HangupRequested {};
@@ -75,6 +72,8 @@ public:
     void print_comma() { print_string(", "); }
     void print_slash() { put_character('/'); }
     void print_two_digits(int n);
+    // The echo of a character taken back: back one column, a blank, back again.
+    void rub_out();
 
     // --- cursor and cells --------------------------------------------------
     void go_to(int col, int row);

@@ -8,7 +8,6 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "platform/cp437.h"
@@ -82,6 +81,12 @@ int write_all(SystemCalls& calls, int fd, std::span<const std::uint8_t> bytes) {
     return 0;
 }
 
+// Nothing for 0, else the failure of that error number.
+std::optional<Failure> failure_of(int error) {
+    if (error == 0) return std::nullopt;
+    return system_failure(error);
+}
+
 // The n-th name tried for a new file beside base: "base" + suffix, then with 1, 2, ...
 std::string numbered(const std::string& base, const char* suffix, int n) {
     return base + suffix + (n == 0 ? std::string() : std::to_string(n));
@@ -128,22 +133,6 @@ std::string file_name_of(std::string_view field) {
     std::string utf8;
     for (char32_t c : characters_as_cp437(ext.empty() ? name : name + "." + ext)) append_utf8(utf8, c);
     return utf8;
-}
-
-std::string failure_reason(int error) {
-    switch (error) {
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG: return "disk full";
-    case EACCES:
-    case EPERM:
-    case EROFS: return "no permission";
-    case ENOENT:
-    case ESTALE: return "folder gone";
-    case EIO: return "read error";
-    case EINVAL: return "not a plain file";
-    default: return std::strerror(error);
-    }
 }
 
 // --- the folder -------------------------------------------------------------------------------
@@ -216,7 +205,7 @@ std::optional<std::string> Files::find_in_data(const std::string& name) const {
 ReadResult Files::read(const std::string& name, std::size_t max_bytes) const {
     // A folder that does not exist holds no files; one that cannot be opened may.
     if (m_dir < 0 && m_dir_error == ENOENT) return {};
-    if (m_dir < 0) return {ReadResult::Status::kUnreadable, {}, 0, m_dir_error};
+    if (m_dir < 0) return {ReadResult::Status::kUnreadable, {}, 0, system_failure(m_dir_error)};
     if (std::optional<std::string> found = find_in_data(name)) return read_at(m_dir, *found, max_bytes);
     if (!is_support_file(name) || m_support.empty()) return {};
     const fs::path support = m_support / name;
@@ -232,14 +221,15 @@ ReadResult Files::read_at(int dir, const std::string& name, std::size_t max_byte
     // Non-blocking, so a named pipe in a data file's place cannot stop the program.
     const int fd = m_calls->openat(dir, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
     if (fd < 0) {
-        result.error = last_error();
+        result.failure = system_failure(last_error());
         return result;
     }
+    int error = 0;
     struct stat st {};
     if (m_calls->fstat(fd, &st) != 0) {
-        result.error = last_error();
+        error = last_error();
     } else if (!S_ISREG(st.st_mode)) {
-        result.error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     } else {
         // One byte past the limit tells a file that is longer than the buffer.
         result.bytes.resize(max_bytes + 1);
@@ -248,13 +238,13 @@ ReadResult Files::read_at(int dir, const std::string& name, std::size_t max_byte
             const ssize_t n = m_calls->read(fd, result.bytes.data() + done, result.bytes.size() - done);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) {
-                result.error = last_error();
+                error = last_error();
                 break;
             }
             if (n == 0) break;
             done += static_cast<std::size_t>(n);
         }
-        if (result.error == 0) {
+        if (error == 0) {
             result.status = ReadResult::Status::kRead;
             result.file_size = std::max<std::uint64_t>(static_cast<std::uint64_t>(st.st_size), done);
             result.bytes.resize(std::min(done, max_bytes));
@@ -262,6 +252,7 @@ ReadResult Files::read_at(int dir, const std::string& name, std::size_t max_byte
             result.bytes.clear();
         }
     }
+    if (error != 0) result.failure = system_failure(error);
     m_calls->close(fd);
     return result;
 }
@@ -300,8 +291,8 @@ int Files::resolve_link(Place& place) const {
     return ELOOP;
 }
 
-int Files::write(const std::string& name, std::span<const std::uint8_t> bytes) {
-    if (m_dir < 0) return m_dir_error;
+std::optional<Failure> Files::write(const std::string& name, std::span<const std::uint8_t> bytes) {
+    if (m_dir < 0) return system_failure(m_dir_error);
     Place place{m_dir, false, find_in_data(name).value_or(name)};
     int error = resolve_link(place);
     struct stat old {};
@@ -330,7 +321,7 @@ int Files::write(const std::string& name, std::span<const std::uint8_t> bytes) {
     // The rename is done; a folder that cannot be synced does not undo it.
     if (error == 0) m_calls->fsync(place.dir);
     close_place(place);
-    return error;
+    return failure_of(error);
 }
 
 // Opens a new temporary file beside the place, refusing anything that already
@@ -358,11 +349,11 @@ int Files::create_temporary(const Place& place, std::string& temp, const struct 
     return fd;
 }
 
-int Files::copy_aside(const std::string& name) {
-    if (m_dir < 0) return m_dir_error;
+std::optional<Failure> Files::copy_aside(const std::string& name) {
+    if (m_dir < 0) return system_failure(m_dir_error);
     const std::string source = find_in_data(name).value_or(name);
     const int in = m_calls->openat(m_dir, source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
-    if (in < 0) return last_error();
+    if (in < 0) return system_failure(last_error());
     struct stat st {};
     int error = m_calls->fstat(in, &st) != 0 ? last_error() : 0;
     int out = -1;
@@ -387,20 +378,20 @@ int Files::copy_aside(const std::string& name) {
     if (error != 0 && out >= 0) m_calls->unlinkat(m_dir, copy.c_str(), 0);
     m_calls->close(in);
     if (error == 0) m_calls->fsync(m_dir);
-    return error;
+    return failure_of(error);
 }
 
-int Files::check_writable() {
-    if (m_dir < 0) return m_dir_error;
+std::optional<Failure> Files::check_writable() {
+    if (m_dir < 0) return system_failure(m_dir_error);
     const std::string probe = ".kelm-probe-" + std::to_string(::getpid());
     const std::string moved = probe + "-renamed";
     const int fd = m_calls->openat(m_dir, probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return last_error();
+    if (fd < 0) return system_failure(last_error());
     m_calls->close(fd);
     int error = m_calls->renameat(m_dir, probe.c_str(), m_dir, moved.c_str()) != 0 ? last_error() : 0;
     const std::string& left = error == 0 ? moved : probe;
     if (m_calls->unlinkat(m_dir, left.c_str(), 0) != 0 && error == 0) error = last_error();
-    return error;
+    return failure_of(error);
 }
 
 }  // namespace kelm::platform

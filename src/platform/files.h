@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/failure.h"
+
 namespace kelm::platform {
 
 // The system calls Files makes. Tests replace them to make any one of them fail.
@@ -38,13 +40,13 @@ public:
 };
 
 // What a read found: no file, the file (cut at the limit when longer), or a
-// file that exists but could not be read, with the error number.
+// file that exists but could not be read, with why not.
 struct ReadResult {
     enum class Status { kMissing, kRead, kUnreadable };
     Status status = Status::kMissing;
     std::vector<std::uint8_t> bytes;
     std::uint64_t file_size = 0;
-    int error = 0;
+    Failure failure;  // for kUnreadable
 };
 
 class Files {
@@ -61,17 +63,17 @@ public:
 
     // Replaces the named file with bytes through a synced temporary file that
     // keeps the old file's mode and owner; a symbolic link is written through.
-    // Returns 0, or the error number of the step that failed, and then the old
-    // file is untouched and no temporary file is left.
-    int write(const std::string& name, std::span<const std::uint8_t> bytes);
+    // On a failure (the error number of the step that failed) the old file is
+    // untouched and no temporary file is left.
+    std::optional<Failure> write(const std::string& name, std::span<const std::uint8_t> bytes);
 
     // Copies the named data file to NAME~ (or NAME~1, NAME~2, ... when taken),
-    // never replacing a file; returns 0 or the error number.
-    int copy_aside(const std::string& name);
+    // never replacing a file.
+    std::optional<Failure> copy_aside(const std::string& name);
 
-    // Creates, renames and removes a file in the data folder: 0 when saves can
-    // work there, otherwise the error number.
-    int check_writable();
+    // Creates, renames and removes a file in the data folder: nothing when
+    // saves can work there.
+    std::optional<Failure> check_writable();
 
     const std::filesystem::path& data_dir() const { return m_data; }
 
@@ -85,8 +87,8 @@ public:
 private:
     struct Place;
     ReadResult read_at(int dir, const std::string& name, std::size_t max_bytes) const;
+    // These return the error number of the call that failed, or 0.
     int resolve_link(Place& place) const;
-    int write_temporary(const Place& place, const std::string& temp, std::span<const std::uint8_t> bytes);
     int create_temporary(const Place& place, std::string& temp, const struct stat* old);
     void close_place(Place& place) const;
 
@@ -99,9 +101,5 @@ private:
 
 // Maps an 11-character name field ("CALC    MRT") to a file name ("CALC.MRT").
 std::string file_name_of(std::string_view field);
-
-// Short words for an error number of a failed save: "disk full", "no
-// permission", "folder gone", otherwise the system's text.
-std::string failure_reason(int error);
 
 }  // namespace kelm::platform

@@ -4,7 +4,8 @@
 #pragma once
 
 #include <filesystem>
-#include <string>
+
+#include "platform/failure.h"
 
 namespace kelm::platform {
 
@@ -19,18 +20,16 @@ public:
 
     // Takes the folder's lock. A lock file that cannot be opened or locked (a
     // folder or a link in its place, another user's file, an error) refuses,
-    // as a lock held elsewhere does; why() then says why.
-    static FolderLock take(const std::filesystem::path& dir);
+    // as a lock held elsewhere does, and the failure says why.
+    static Expected<FolderLock> take(const std::filesystem::path& dir);
 
     bool held() const { return m_fd >= 0; }
-    const std::string& why() const { return m_why; }
 
     // Keeps the lock for the rest of the process, whatever becomes of this object.
     void keep_until_exit();
 
 private:
     int m_fd = -1;
-    std::string m_why;
 };
 
 }  // namespace kelm::platform

@@ -4,7 +4,7 @@
 
 namespace kelm::platform {
 
-std::string Platform::run_print_command(const std::vector<std::string>& words, std::string_view listing) {
+std::optional<Failure> Platform::run_print_command(const std::vector<std::string>& words, std::string_view listing) {
     return run_with_input(words, listing);
 }
 

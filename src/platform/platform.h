@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/failure.h"
 #include "platform/files.h"
 #include "platform/screen.h"
 
@@ -44,13 +45,13 @@ public:
     virtual void pause_ms(int ms) = 0;
 
     // Appends to the printer; flush_printer writes what was printed to
-    // PRINTER.TXT and returns empty, or why it could not.
+    // PRINTER.TXT, or says why it could not.
     virtual void print(std::string_view bytes) = 0;
-    virtual std::string flush_printer() = 0;
+    virtual std::optional<Failure> flush_printer() = 0;
 
-    // Gives a listing to the print command (platform/process.h); empty when it
-    // took it, else why not.
-    virtual std::string run_print_command(const std::vector<std::string>& words, std::string_view listing);
+    // Gives a listing to the print command (platform/process.h); nothing when
+    // it took it, else why not.
+    virtual std::optional<Failure> run_print_command(const std::vector<std::string>& words, std::string_view listing);
     // Starts a command that is not waited for (the alarm command).
     virtual void start_command(const std::vector<std::string>& words);
 

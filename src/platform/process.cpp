@@ -31,14 +31,20 @@ pid_t wait_for(pid_t pid, int& status) {
     return done;
 }
 
-std::string outcome(const std::string& name, int status) {
+// The status a shell and a failed exec in the child give a program not found.
+constexpr int kNotFound = 127;
+
+// The failure of a call that set errno, named after the command.
+Failure call_failure(const std::string& name, int error) { return {error, name + ": " + std::strerror(error)}; }
+
+std::optional<Failure> outcome(const std::string& name, int status) {
     if (WIFEXITED(status)) {
-        if (WEXITSTATUS(status) == 0) return {};
-        if (WEXITSTATUS(status) == 127) return name + ": not found";
-        return name + ": exit status " + std::to_string(WEXITSTATUS(status));
+        if (WEXITSTATUS(status) == 0) return std::nullopt;
+        if (WEXITSTATUS(status) == kNotFound) return Failure{0, name + ": not found"};
+        return Failure{0, name + ": exit status " + std::to_string(WEXITSTATUS(status))};
     }
-    if (WIFSIGNALED(status)) return name + ": ended by signal " + std::to_string(WTERMSIG(status));
-    return name + ": did not end";
+    if (WIFSIGNALED(status)) return Failure{0, name + ": ended by signal " + std::to_string(WTERMSIG(status))};
+    return Failure{0, name + ": did not end"};
 }
 
 // The child's signals as a fresh program finds them; in a session of its own
@@ -53,13 +59,23 @@ struct SpawnAttributes {
         sigemptyset(&none);
         posix_spawnattr_setsigdefault(&attr, &all);
         posix_spawnattr_setsigmask(&attr, &none);
-        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK |
-                                            (own_session ? POSIX_SPAWN_SETSID : 0));
+        posix_spawnattr_setflags(
+            &attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | (own_session ? POSIX_SPAWN_SETSID : 0));
     }
     ~SpawnAttributes() { posix_spawnattr_destroy(&attr); }
     SpawnAttributes(const SpawnAttributes&) = delete;
     SpawnAttributes& operator=(const SpawnAttributes&) = delete;
 };
+
+// Starts the command with the file actions, then frees them; the error number
+// of the start, or 0.
+int spawn(const std::vector<std::string>& words, posix_spawn_file_actions_t& actions, bool own_session, pid_t& pid) {
+    SpawnAttributes attributes(own_session);
+    std::vector<char*> argv = argv_of(words);
+    const int error = posix_spawnp(&pid, argv[0], &actions, &attributes.attr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return error;
+}
 
 // Writes all of the input; a reader that stops early ends the writing, without SIGPIPE.
 void send_all(int fd, std::string_view input) {
@@ -99,76 +115,65 @@ std::string exchange(int to_child, int from_child, std::string_view input) {
 
 }  // namespace
 
-Collected run_collecting(const std::vector<std::string>& words, std::string_view input) {
-    Collected result;
+Expected<Collected> run_collecting(const std::vector<std::string>& words, std::string_view input) {
     int in[2], out[2];
-    if (words.empty()) {
-        result.spawn_error = ENOENT;
-        return result;
-    }
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, in) != 0) {
-        result.spawn_error = errno;
-        return result;
-    }
+    if (words.empty()) return Failure{ENOENT, "no command"};
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, in) != 0) return call_failure(words[0], errno);
     if (::pipe2(out, O_CLOEXEC) != 0) {
-        result.spawn_error = errno;
+        const int error = errno;
         ::close(in[0]);
         ::close(in[1]);
-        return result;
+        return call_failure(words[0], error);
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[1], 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    SpawnAttributes attributes(false);
-    std::vector<char*> argv = argv_of(words);
     pid_t pid = 0;
-    result.spawn_error = posix_spawnp(&pid, argv[0], &actions, &attributes.attr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    const int error = spawn(words, actions, false, pid);
     ::close(in[1]);
     ::close(out[1]);
-    if (result.spawn_error != 0) {
+    if (error != 0) {
         ::close(in[0]);
         ::close(out[0]);
-        return result;
+        return call_failure(words[0], error);
     }
+    Collected result;
     result.out = exchange(in[0], out[0], input);
     int status = 0;
-    result.status = wait_for(pid, status) == pid && WIFEXITED(status) ? WEXITSTATUS(status) : 70;
+    result.status = wait_for(pid, status) == pid && WIFEXITED(status) ? WEXITSTATUS(status) : exit_status::kInternal;
     return result;
 }
 
-std::string run_with_input(const std::vector<std::string>& words, std::string_view input) {
-    if (words.empty()) return "no command";
+std::optional<Failure> run_with_input(const std::vector<std::string>& words, std::string_view input) {
+    if (words.empty()) return Failure{0, "no command"};
     int ends[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return words[0] + ": " + std::strerror(errno);
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return call_failure(words[0], errno);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, ends[1], 0);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    SpawnAttributes attributes(true);
-    std::vector<char*> argv = argv_of(words);
     pid_t pid = 0;
-    const int error = posix_spawnp(&pid, argv[0], &actions, &attributes.attr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    const int error = spawn(words, actions, true, pid);
     ::close(ends[1]);
     if (error != 0) {
         ::close(ends[0]);
-        return words[0] + (error == ENOENT ? std::string(": not found") : ": " + std::string(std::strerror(error)));
+        if (error == ENOENT) return Failure{error, words[0] + ": not found"};
+        return call_failure(words[0], error);
     }
     send_all(ends[0], input);
     ::close(ends[0]);
     int status = 0;
-    if (wait_for(pid, status) < 0) return words[0] + ": " + std::strerror(errno);
+    if (wait_for(pid, status) < 0) return call_failure(words[0], errno);
     return outcome(words[0], status);
 }
 
-bool start_detached(const std::vector<std::string>& words) {
-    if (words.empty()) return false;
+std::optional<Failure> start_detached(const std::vector<std::string>& words) {
+    if (words.empty()) return Failure{0, "no command"};
     std::vector<char*> argv = argv_of(words);
     const pid_t middle = ::fork();
-    if (middle < 0) return false;
+    if (middle < 0) return call_failure(words[0], errno);
     if (middle == 0) {
         // Only calls that are safe after fork from here on.
         ::setsid();
@@ -181,12 +186,14 @@ bool start_detached(const std::vector<std::string>& words) {
             ::sigprocmask(SIG_SETMASK, &none, nullptr);
             for (int sig = 1; sig < NSIG; ++sig) ::signal(sig, SIG_DFL);
             ::execvp(argv[0], argv.data());
-            ::_exit(127);
+            ::_exit(kNotFound);
         }
         ::_exit(0);
     }
     int status = 0;
-    return wait_for(middle, status) == middle && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (wait_for(middle, status) != middle) return call_failure(words[0], errno);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return Failure{0, words[0] + ": could not be started"};
+    return std::nullopt;
 }
 
 }  // namespace kelm::platform

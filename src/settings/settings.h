@@ -48,6 +48,14 @@ struct SettingsFile {
 std::optional<std::vector<std::string>> split_command(std::string_view text);
 
 SettingsFile parse_settings(std::string_view text);
+
+// The file's text as it is in the folder: no text and no problem when there
+// is none, a problem instead of the text when it cannot be read.
+struct SettingsText {
+    std::optional<std::string> text;
+    std::optional<std::string> problem;
+};
+SettingsText read_settings_text(const std::filesystem::path& folder);
 // The file in the folder; the built-in settings, without a problem, when there is none.
 SettingsFile read_settings(const std::filesystem::path& folder);
 
@@ -58,6 +66,12 @@ std::optional<std::string> assign(Settings& settings, std::string_view key, std:
 const std::vector<std::string_view>& key_names();
 // The whole file for these settings, each key with a comment.
 std::string to_toml(const Settings& settings);
+// The text with each key named set to its value in `settings`: the key's
+// lines become one, keeping their indentation and a comment after the value,
+// and a key the text lacks is appended; every other line stays as it was.
+// Nothing when the text does not parse.
+std::optional<std::string> with_keys_set(std::string_view text, const Settings& settings,
+                                         const std::vector<std::string>& keys);
 // One line a key: "Dates:  dmy (15.03.85)".
 std::string describe(const Settings& settings);
 

@@ -37,9 +37,8 @@ void tell(console::Console& con, const std::vector<std::string>& lines) {
     con.wait_for_key();
 }
 
-void tell_folder_unusable(console::Console& con, int error) {
-    tell(con, {"Files cannot be saved in this folder", "(" + platform::failure_reason(error) + ").",
-               "Nothing was changed."});
+void tell_folder_unusable(console::Console& con, const platform::Failure& failure) {
+    tell(con, {"Files cannot be saved in this folder", "(" + failure.reason + ").", "Nothing was changed."});
 }
 
 void tell_unreadable(console::Console& con, const storage::LoadFailed& failed, bool started) {
@@ -92,12 +91,14 @@ std::vector<std::string> wrap_words(const std::string& text, std::size_t width) 
     std::size_t pos = 0;
     while (pos < text.size()) {
         const std::size_t end = std::min(text.find(' ', pos), text.size());
-        const std::string word = text.substr(pos, end - pos);
+        std::string word = text.substr(pos, end - pos);
         pos = end + 1;
         if (!line.empty() && line.size() + 1 + word.size() > width) {
             lines.push_back(line);
             line.clear();
         }
+        // A word longer than a line (a long file name) is split across lines.
+        for (; word.size() > width && width > 0; word.erase(0, width)) lines.push_back(word.substr(0, width));
         line += (line.empty() ? "" : " ") + word;
     }
     if (!line.empty()) lines.push_back(line);

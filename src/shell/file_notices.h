@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "platform/failure.h"
 #include "storage/storage.h"
 
 namespace kelm::shell {
@@ -15,7 +16,7 @@ namespace kelm::shell {
 // "Press RETURN.", then a key.
 void tell(console::Console& con, const std::vector<std::string>& lines);
 
-void tell_folder_unusable(console::Console& con, int error);
+void tell_folder_unusable(console::Console& con, const platform::Failure& failure);
 void tell_unreadable(console::Console& con, const storage::LoadFailed& failed, bool started);
 void tell_cut_files(console::Console& con, const std::vector<storage::CutFile>& cut);
 
@@ -23,7 +24,8 @@ void tell_cut_files(console::Console& con, const std::vector<storage::CutFile>& 
 // whether to try again; true for R, false for L (leave with them unsaved).
 bool ask_to_retry(console::Console& con, const std::vector<storage::SaveFailed>& failed);
 
-// The words of text in lines of at most width characters.
+// The words of text in lines of at most width characters; a word longer
+// than a line is split across lines.
 std::vector<std::string> wrap_words(const std::string& text, std::size_t width);
 
 }  // namespace kelm::shell

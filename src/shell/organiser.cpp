@@ -4,11 +4,22 @@
 
 #include "calendar/dates.h"
 #include "console/fields.h"
+#include "interchange/text.h"
+#include "platform/exit_status.h"
 #include "platform/keys.h"
 #include "shell/config.h"
 #include "shell/file_notices.h"
 
 namespace kelm::shell {
+
+namespace exit_status = platform::exit_status;
+
+namespace {
+
+// The start-up screen's prompt row: "Press RETURN." and the dialogue after it.
+constexpr int kPromptRow = 24;
+
+}  // namespace
 
 Organiser::Organiser(platform::Platform& platform)
     : m_platform(platform),
@@ -36,26 +47,24 @@ void Organiser::use_settings(const settings::SettingsFile& file) {
 }
 
 int Organiser::run() {
-    if (const int error = m_platform.files().check_writable()) {
+    if (const std::optional<platform::Failure> failure = m_platform.files().check_writable()) {
         m_console.set_video_mode(1);
-        return end_after([&] { tell_folder_unusable(m_console, error); });
+        return end_after([&] { tell_folder_unusable(m_console, *failure); });
     }
     bool started = false;
     try {
         start_up();
         started = true;
-        if (!main_loop() || !save_or_ask()) return 1;
+        if (!main_loop() || !save_or_ask()) return exit_status::kFailed;
         m_console.set_video_mode(1);
-        return 0;
-    } catch (const console::ProgramEnd&) {
-        return 1;
+        return exit_status::kDone;
     } catch (const storage::LoadFailed& failed) {
         // At start-up nothing has been saved yet, and nothing is.
         if (!started) return end_after([&] { tell_unreadable(m_console, failed, false); });
         return leave_after_unreadable(failed);
     } catch (const console::HangupRequested&) {
         // Before start-up has loaded everything there is nothing to keep.
-        if (!started) return 1;
+        if (!started) return exit_status::kFailed;
     }
     return save_after_hangup();
 }
@@ -70,9 +79,8 @@ int Organiser::leave_after_unreadable(const storage::LoadFailed& failed) {
         m_console.deliver_listing();
     } catch (const console::HangupRequested&) {
         save_after_hangup();
-    } catch (const console::ProgramEnd&) {
     }
-    return 1;
+    return exit_status::kFailed;
 }
 
 // No one may be there to answer: every file is tried once. The data files
@@ -82,7 +90,7 @@ int Organiser::save_after_hangup() {
     put_back_held();
     const bool saved = write_data_files().empty();
     m_console.deliver_listing();
-    return saved ? 0 : 1;
+    return saved ? exit_status::kDone : exit_status::kFailed;
 }
 
 // Shows a notice that ends the run, then the end with a failure status.
@@ -90,9 +98,8 @@ int Organiser::end_after(const std::function<void()>& notice) {
     try {
         notice();
     } catch (const console::HangupRequested&) {
-    } catch (const console::ProgramEnd&) {
     }
-    return 1;
+    return exit_status::kFailed;
 }
 
 void Organiser::start_up() {
@@ -103,9 +110,10 @@ void Organiser::start_up() {
     m_card_file.load(m_storage);
     m_book.perpetuals.load(m_storage);
 
-    show_settings_problems();
+    // The cut files' notices wait for a key each, so the problems come after them.
     tell_cut_files(m_console, m_storage.take_new_cuts());
-    m_console.go_to_in_window(13, 24);
+    show_settings_problems();
+    m_console.go_to_in_window(13, kPromptRow);
     m_console.print_string("Press RETURN.");
     m_console.wait_for_key();
     ask_today();
@@ -128,19 +136,46 @@ void Organiser::start_up() {
     m_console.select_page(0);
 }
 
-// The first problems of kelm.toml above the first prompt, cut to the window,
-// and how many more there are; the organiser starts with the built-in values
-// for what could not be read.
+// Every problem of kelm.toml above the first prompt, wrapped to the window:
+// the start-up screen scrolls up to make room, and when they do not all fit,
+// as many as do and a count of the rest. The organiser starts with the
+// built-in values for what could not be read.
 void Organiser::show_settings_problems() {
+    if (m_settings_problems.empty()) return;
+    // The rows above the prompt; the three under the start-up screen are free.
+    constexpr std::size_t kRoom = kPromptRow;
+    constexpr std::size_t kFreeRows = 3;
+    // The start-up screen's video mode: 40 columns, whatever CONFIG.MRT says later.
+    const auto width = static_cast<std::size_t>(m_platform.screen().columns());
     const std::size_t count = m_settings_problems.size();
-    const std::size_t shown = count > 2 ? 1 : count;
-    for (std::size_t i = 0; i < shown; ++i) {
-        m_console.go_to_in_window(0, 21 + static_cast<int>(i));
-        m_console.print_string(std::string_view(m_settings_problems[i]).substr(0, 40));
+    std::vector<std::string> lines;
+    std::size_t whole = 0;  // the problems shown in full
+    bool cut = false;
+    for (; whole < count; ++whole) {
+        int replaced = 0;
+        const std::vector<std::string> wrapped =
+            wrap_words(interchange::cp437_of_utf8(m_settings_problems[whole], replaced), width);
+        const std::size_t limit = whole + 1 == count ? kRoom : kRoom - 1;  // a row for the count
+        if (lines.size() + wrapped.size() <= limit) {
+            lines.insert(lines.end(), wrapped.begin(), wrapped.end());
+            continue;
+        }
+        if (lines.empty()) {  // one problem longer than the screen: as much of it as fits
+            lines.assign(wrapped.begin(), wrapped.begin() + static_cast<std::ptrdiff_t>(kRoom - 1));
+            cut = true;
+        }
+        break;
     }
-    if (count > shown) {
-        m_console.go_to_in_window(0, 22);
-        m_console.print_string("and " + std::to_string(count - shown) + " more problems in kelm.toml");
+    const std::size_t rest = count - whole - (cut ? 1 : 0);
+    if (cut || rest > 0) {
+        const std::string more = "and " + std::to_string(rest) + " more";
+        lines.push_back((cut ? (rest > 0 ? "cut, " + more : std::string("cut")) : more) + ": kelm config --show");
+    }
+    m_console.go_to(0, kPromptRow);
+    for (std::size_t i = kFreeRows; i < lines.size(); ++i) m_console.put_character(10);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        m_console.go_to_in_window(0, kPromptRow - static_cast<int>(lines.size() - i));
+        m_console.print_string(lines[i]);
     }
 }
 

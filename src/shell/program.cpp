@@ -36,9 +36,9 @@ std::filesystem::path support_folder() {
 }
 
 int start_organiser(const std::filesystem::path& data) {
-    platform::FolderLock lock = platform::FolderLock::take(data);
-    if (!lock.held()) {
-        std::fprintf(stderr, "kelm: %s; its files are left alone.\n", lock.why().c_str());
+    const platform::Expected<platform::FolderLock> lock = platform::FolderLock::take(data);
+    if (!lock) {
+        std::fprintf(stderr, "kelm: %s; its files are left alone.\n", lock.failure().reason.c_str());
         return exit_status::kFolderBusy;
     }
     // Any failure unwinds through the terminal, which puts the screen back first.

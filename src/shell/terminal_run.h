@@ -1,5 +1,5 @@
 // The organiser on the terminal: the settings read before the screen opens,
-// their problems on standard error, then the run.
+// whose problems the first prompt shows, then the run.
 #pragma once
 
 #include <filesystem>

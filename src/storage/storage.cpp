@@ -7,11 +7,10 @@
 
 namespace kelm::storage {
 
-SaveFailed::SaveFailed(const std::string& file, int error)
-    : std::runtime_error("cannot write " + file + " (" + platform::failure_reason(error) + ")"),
+SaveFailed::SaveFailed(const std::string& file, platform::Failure failure)
+    : std::runtime_error("cannot write " + file + " (" + failure.reason + ")"),
       m_file(file),
-      m_error(error),
-      m_reason(platform::failure_reason(error)) {}
+      m_failure(std::move(failure)) {}
 
 bool Storage::load_file(std::string_view name_field, std::span<std::uint8_t> buffer) {
     const std::string name = platform::file_name_of(name_field);
@@ -20,7 +19,7 @@ bool Storage::load_file(std::string_view name_field, std::span<std::uint8_t> buf
     if (found.status == Status::kMissing) return false;
     if (found.status == Status::kUnreadable) {
         m_unreadable.insert(name);
-        throw LoadFailed(name, platform::failure_reason(found.error));
+        throw LoadFailed(name, found.failure.reason);
     }
     std::copy(found.bytes.begin(), found.bytes.end(), buffer.begin());
     if (found.file_size > found.bytes.size() && !platform::Files::is_support_file(name)) {
@@ -35,10 +34,10 @@ void Storage::save_file(std::string_view name_field, std::span<const std::uint8_
     // Nothing was loaded from it, and what was loaded before it has been saved.
     if (m_unreadable.contains(name)) return;
     if (m_to_copy_aside.contains(name)) {
-        if (const int error = m_files.copy_aside(name)) throw SaveFailed(name, error);
+        if (auto failure = m_files.copy_aside(name)) throw SaveFailed(name, std::move(*failure));
         m_to_copy_aside.erase(name);
     }
-    if (const int error = m_files.write(name, bytes)) throw SaveFailed(name, error);
+    if (auto failure = m_files.write(name, bytes)) throw SaveFailed(name, std::move(*failure));
 }
 
 std::vector<CutFile> Storage::take_new_cuts() { return std::exchange(m_new_cuts, {}); }

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/failure.h"
+
 namespace kelm::platform {
 class Files;
 }
@@ -35,16 +37,15 @@ private:
 // A save that could not be completed; the old file is left as it was.
 class SaveFailed : public std::runtime_error {
 public:
-    SaveFailed(const std::string& file, int error);
+    SaveFailed(const std::string& file, platform::Failure failure);
     const std::string& file() const { return m_file; }
     // The error number of the step that failed, and its short words.
-    int error() const { return m_error; }
-    const std::string& reason() const { return m_reason; }
+    int error() const { return m_failure.error; }
+    const std::string& reason() const { return m_failure.reason; }
 
 private:
     std::string m_file;
-    int m_error;
-    std::string m_reason;
+    platform::Failure m_failure;
 };
 
 // A file that held more than its buffer: its name, its size and what was read.

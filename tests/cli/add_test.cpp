@@ -169,7 +169,7 @@ TEST(AddCommand, NothingIsWrittenWhenItCannotAllBeStored) {
     }
 
     TempFolder running;
-    const platform::FolderLock organiser = platform::FolderLock::take(running.path());
+    const platform::Expected<platform::FolderLock> organiser = platform::FolderLock::take(running.path());
     const KelmRun busy = run_kelm("-D . add 3/16/85 Dentist", running.path(), kToday);
     EXPECT_EQ(busy.status, 3) << busy.err;
     EXPECT_FALSE(running.has_file("MAR85.MON"));

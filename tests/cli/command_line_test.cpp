@@ -41,15 +41,21 @@ TEST_F(CommandLine, HelpVersionAndRefusedArgumentsTouchNothing) {
     const Case cases[] = {
         {"--help", 0, "agenda", ""},
         {"export --help", 0, "--vdir", ""},
+        {"help", 0, "agenda", ""},
+        {"help export", 0, "--vdir", ""},
+        {"help nothing", 2, "", "help: no command 'nothing'"},
         {"--version", 0, "kelm 1.", ""},
         {"--bogus", 2, "", "kelm: "},
         {"agenda --days 0", 2, "", "--days"},
         {"agenda --date 2/30/85", 2, "", "--date"},
+        {"agenda --date 3/15", 2, "", "as MM/DD/YY or YYYY-MM-DD: 3/15"},
+        {"agenda --date abc", 2, "", "--date"},
         {"agenda extra", 2, "", "extra"},
         {"export", 2, "", "exactly one"},
         {"export --csv -", 2, "", "--cards"},
         {"export --vcf - --kind both", 2, "", "--report"},
         {"export --csv - --report 13/85", 2, "", "MM/YY"},
+        {"export --csv - --report 3/85 --from 20 --to 5", 2, "", "--from 20 is after --to 5"},
         {"import", 2, "", "FILE"},
         {"-D", 2, "", "--data"},
     };
@@ -64,6 +70,9 @@ TEST_F(CommandLine, HelpVersionAndRefusedArgumentsTouchNothing) {
         }
         EXPECT_TRUE(untouched()) << c.args;
     }
+    // help is a command of its own, with the text --help prints.
+    EXPECT_EQ(run("help").out, run("--help").out);
+    EXPECT_EQ(run("help import").out, run("import --help").out);
 }
 
 TEST_F(CommandLine, DataFolderNamedBeforeTheCommand) {
@@ -77,13 +86,54 @@ TEST_F(CommandLine, DataFolderNamedBeforeTheCommand) {
     EXPECT_TRUE(untouched());
 }
 
-TEST_F(CommandLine, AgendaShowsTheDaysInTheSettingsDateOrder) {
+// --date and --report are read in the date order of kelm.toml, and with a
+// four-digit year first in any order; the titles follow the same order.
+TEST_F(CommandLine, DatesAreTypedAndShownInTheSettingsDateOrder) {
     TempFolder data;
     data.write_file("MAR85.MON", march_file());
-    data.write_file("kelm.toml", "dates = \"dmy\"\n");
-    const KelmRun r = run("-D '" + data.path().string() + "' agenda --date 3/15/85");
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("Friday, 15 March 1985"), std::string::npos) << r.out;
+    const std::string folder = "-D '" + data.path().string() + "' ";
+    struct Case {
+        const char* dates;
+        std::string args;
+        int status;
+        const char* out_has;
+    };
+    for (const Case& c : {
+             Case{"mdy", "agenda --date 3/15/85", 0, "Friday, March 15, 1985"},
+             Case{"dmy", "agenda --date 15.3.85", 0, "Friday, 15 March 1985"},
+             Case{"dmy", "agenda --date 15/03/1985", 0, "Friday, 15 March 1985"},
+             Case{"dmy", "agenda --date 1985-03-15", 0, "Friday, 15 March 1985"},
+             Case{"dmy", "agenda --date 3/15/85", 2, ""},
+             Case{"ymd", "agenda --date 85-03-15", 0, "1985 March 15"},
+             Case{"ymd", "export --csv - --report 85-03", 0, "1985-03-15,09:30"},
+             Case{"ymd", "export --csv - --report 1985-03", 0, "1985-03-15,09:30"},
+             Case{"ymd", "export --csv - --report 3/85", 2, ""},
+             Case{"dmy", "export --csv - --report 03.85", 0, "1985-03-15,09:30"},
+         }) {
+        data.write_file("kelm.toml", std::string("dates = \"") + c.dates + "\"\n");
+        const KelmRun r = run(folder + c.args);
+        EXPECT_EQ(r.status, c.status) << c.dates << ": " << c.args << "\n" << r.err;
+        EXPECT_NE(r.out.find(c.out_has), std::string::npos) << c.dates << ": " << c.args << "\n" << r.out;
+    }
+}
+
+// A bad kelm.toml is named on standard error by every command that works in
+// the folder, and the command goes on with the built-in value.
+TEST_F(CommandLine, CommandsNameTheProblemsOfKelmTomlAndGoOn) {
+    TempFolder data;
+    data.write_file("MAR85.MON", march_file());
+    data.write_file("kelm.toml", "dates = \"iso\"\n");
+    data.write_file("card.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann\r\nEND:VCARD\r\n");
+    const std::string problem =
+        "kelm: kelm.toml line 1: dates: \"iso\" is not \"mdy\", \"dmy\" or \"ymd\"; the built-in value \"mdy\" is used\n";
+    for (const std::string& args : std::vector<std::string>{"agenda --date 3/15/85", "export --csv - --report 3/85",
+                                   "import --dry-run '" + (data.path() / "card.vcf").string() + "'"}) {
+        const KelmRun r = run("-D '" + data.path().string() + "' " + args);
+        EXPECT_EQ(r.status, 0) << args << "\n" << r.err;
+        EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), problem) << args;
+    }
+    EXPECT_NE(run("-D '" + data.path().string() + "' agenda --date 3/15/85").out.find("Friday, March 15, 1985"),
+              std::string::npos);
 }
 
 TEST_F(CommandLine, WithoutDTheCurrentFolderWhenItHoldsKelmFilesElseTheUsersDataFolder) {
@@ -158,8 +208,8 @@ TEST_F(CommandLine, ImportRefusesWhileAnOrganiserHoldsTheFolder) {
     data.write_file("ROLODISK.MRT", std::string_view("Ann\n\n\n\n\n\0\0\0\0", 10));
     data.write_file("new.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Bob\r\nEND:VCARD\r\n");
     const std::vector<std::uint8_t> before = data.read_file("ROLODISK.MRT");
-    const platform::FolderLock lock = platform::FolderLock::take(data.path());
-    ASSERT_TRUE(lock.held()) << lock.why();
+    const platform::Expected<platform::FolderLock> lock = platform::FolderLock::take(data.path());
+    ASSERT_TRUE(lock) << lock.failure().reason;
     const KelmRun r = run("-D '" + data.path().string() + "' import '" + (data.path() / "new.vcf").string() + "'");
     EXPECT_EQ(r.status, 3) << r.err;
     EXPECT_NE(r.err.find("already running"), std::string::npos) << r.err;

@@ -123,7 +123,7 @@ TEST_F(ConfigTool, RefusesBadInputAndWritesNothing) {
         {{"--kind", "x"}, "not ask, appointment or obligation"},
         {{"--amount", "never"}, "not ask or skip"},
         {{"--color", "red"}, "--color"},
-        {{"--colour", "red"}, "colour: \"auto\" or \"never\""},
+        {{"--colour", "red"}, "colour: \"red\" is not \"auto\" or \"never\""},
         {{"--frame"}, "--frame"},
         {{"columns=40"}, "columns=40"},
         {{"--show", "--columns", "40"}, "--show takes no settings"},
@@ -250,6 +250,28 @@ TEST_F(ConfigTool, WritesAndShowsKelmToml) {
     EXPECT_EQ(run({"--output", path("CONFIG.MRT"), "--dates", "dmy"}), 1);
     EXPECT_NE(m_err.str().find("kelm.toml line 1: unknown key 'x'"), std::string::npos) << m_err.str();
     EXPECT_EQ(bytes_of("kelm.toml"), (std::vector<std::uint8_t>{'x', '=', '1', '\n'}));
+}
+
+// An existing kelm.toml changes only in the lines of the keys given: the
+// user's comments, blank lines and order stay, a new key goes at the end.
+// --show names its problems on standard error and what is used instead.
+TEST_F(ConfigTool, KelmTomlKeepsWhatTheUserWrote) {
+    const std::string mine = "# my settings\n\ncolour = \"never\"  # the old laptop\n  dates = \"mdy\" # for now\n";
+    write("kelm.toml", {mine.begin(), mine.end()});
+    ASSERT_EQ(run({"-D", m_dir.string(), "--dates", "dmy", "--day-marks", "on"}), 0) << m_err.str();
+    const std::vector<std::uint8_t> after = bytes_of("kelm.toml");
+    EXPECT_EQ(std::string(after.begin(), after.end()),
+              "# my settings\n\ncolour = \"never\"  # the old laptop\n  dates = \"dmy\" # for now\nday_marks = true\n");
+
+    const std::string bad = "# mine\ndates = \"iso\"\n";
+    write("kelm.toml", {bad.begin(), bad.end()});
+    ASSERT_EQ(run({"-D", m_dir.string(), "--show"}), 0);
+    EXPECT_NE(m_out.str().find("Dates:               mdy"), std::string::npos) << m_out.str();
+    EXPECT_EQ(m_err.str(),
+              "kelm-config: kelm.toml line 2: dates: \"iso\" is not \"mdy\", \"dmy\" or \"ymd\"; the built-in value "
+              "\"mdy\" is used\n");
+    EXPECT_EQ(run({"-D", m_dir.string(), "--colour", "auto"}), 1);
+    EXPECT_EQ(bytes_of("kelm.toml"), std::vector<std::uint8_t>(bad.begin(), bad.end()));
 }
 
 // The kelm command writes into the data folder it is given, and speaks as kelm.

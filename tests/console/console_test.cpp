@@ -4,6 +4,7 @@
 
 #include "console/console.h"
 #include "platform/keys.h"
+#include "support/temp_folder.h"
 #include "support/test_platform.h"
 
 namespace kelm::console {
@@ -14,7 +15,7 @@ constexpr std::uint8_t kHighlight = 0x0E;
 
 class ConsoleTest : public ::testing::Test {
 protected:
-    ConsoleTest() : platform(platform::Files(".", "")), con(platform) {
+    ConsoleTest() : platform(platform::Files(folder.path(), "")), con(platform) {
         auto& s = con.settings();
         s[DisplaySettings::kModuleColour0 + 1] = 0x1F;
         s[DisplaySettings::kModuleColour0 + 2] = 0x2F;
@@ -45,6 +46,7 @@ protected:
         for (char c : typed) platform.push_key(static_cast<unsigned char>(c));
     }
 
+    test::TempFolder folder;  // where a listing goes, never the current folder
     test::TestPlatform platform;
     Console con;
 };

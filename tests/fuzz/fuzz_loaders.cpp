@@ -15,21 +15,22 @@
 
 namespace {
 
-// A platform whose keyboard always has RETURN ready, so no routine waits.
+// A platform whose keyboard always has RETURN ready, so no routine waits; after
+// 5000 keys it hangs up, which ends a screen that would read keys for ever.
 class FuzzPlatform : public kelm::platform::Platform {
 public:
     explicit FuzzPlatform(const std::filesystem::path& dir) : m_files(dir, "") {}
     kelm::platform::TextScreen& screen() override { return m_screen; }
     kelm::platform::Files& files() override { return m_files; }
     std::optional<int> poll_key(int) override {
-        if (++m_keys > 5000) throw kelm::console::ProgramEnd{};
+        ++m_keys;
         return 13;
     }
-    bool hangup_requested() override { return false; }
+    bool hangup_requested() override { return m_keys > 5000; }
     kelm::platform::DateTime now() override { return {1985, 3, 15, 10, 0, 0, 0}; }
     void pause_ms(int) override {}
     void print(std::string_view) override {}
-    std::string flush_printer() override { return {}; }
+    std::optional<kelm::platform::Failure> flush_printer() override { return std::nullopt; }
 
 private:
     kelm::platform::TextScreen m_screen;
@@ -182,7 +183,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     organiser.console().set_video_mode(3);
     try {
         target.run(organiser);
-    } catch (const kelm::console::ProgramEnd&) {
+    } catch (const kelm::console::HangupRequested&) {
     } catch (const kelm::storage::SaveFailed&) {
     }
     return 0;

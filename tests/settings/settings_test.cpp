@@ -44,28 +44,32 @@ TEST(SettingsFile, GoodFilesSetWhatTheyName) {
 }
 
 // What cannot be read keeps its built-in value, the rest is taken, and each
-// problem names its line.
+// problem names its line, the value at fault and what is used instead.
 TEST(SettingsFile, BadFilesKeepTheBuiltInValuesAndNameTheLine) {
     struct Case { const char* name; std::string text; std::string problem; DateOrder dates; };
+    const std::string not_read = "; the file is not read, every setting has its built-in value";
     for (const Case& c : {
-             Case{"unknown key", "dates = \"dmy\"\nfoo = 1\n", "kelm.toml line 2: unknown key 'foo'", DateOrder::kDayMonthYear},
-             Case{"unknown table", "dates = \"dmy\"\n[print]\nx = 1\n", "kelm.toml line 2: print: a quoted string", DateOrder::kDayMonthYear},
-             Case{"wrong type", "day_marks = \"yes\"\ndates = \"dmy\"", "kelm.toml line 1: day_marks: true or false", DateOrder::kDayMonthYear},
-             Case{"number for a string", "dates = 3", "kelm.toml line 1: dates: a quoted string", DateOrder::kMonthDayYear},
-             Case{"bad value", "\n\ndates = \"dym\"", "kelm.toml line 3: dates: ", DateOrder::kMonthDayYear},
-             Case{"quote not closed", "print = \"lp 'x\"", "kelm.toml line 1: print: not a command", DateOrder::kMonthDayYear},
-             Case{"empty print", "print = \"  \"", "kelm.toml line 1: print: not a command", DateOrder::kMonthDayYear},
+             Case{"unknown key", "dates = \"dmy\"\nfoo = 1\n", "kelm.toml line 2: unknown key 'foo'; it is left out", DateOrder::kDayMonthYear},
+             Case{"unknown table", "dates = \"dmy\"\n[print]\nx = 1\n", "kelm.toml line 2: print: a table, not a quoted string; the built-in value \"file\" is used", DateOrder::kDayMonthYear},
+             Case{"wrong type", "day_marks = \"yes\"\ndates = \"dmy\"", "kelm.toml line 1: day_marks: a string, not true or false; the built-in value false is used", DateOrder::kDayMonthYear},
+             Case{"number for a string", "dates = 3", "kelm.toml line 1: dates: a whole number, not a quoted string; the built-in value \"mdy\" is used", DateOrder::kMonthDayYear},
+             Case{"unknown value", "\n\ndates = \"iso\"", "kelm.toml line 3: dates: \"iso\" is not \"mdy\", \"dmy\" or \"ymd\"; the built-in value \"mdy\" is used", DateOrder::kMonthDayYear},
+             Case{"unknown colour", "colour = \"none\"\ndates = \"ymd\"", "kelm.toml line 1: colour: \"none\" is not \"auto\" or \"never\"; the built-in value \"auto\" is used", DateOrder::kYearMonthDay},
+             Case{"quote not closed", "print = \"lp 'x\"", "kelm.toml line 1: print: \"lp 'x\" is not a command", DateOrder::kMonthDayYear},
+             Case{"empty alarm word", "alarm_command = \"'\"", "kelm.toml line 1: alarm_command: \"'\" is not a command (empty, or a quote not closed); the built-in value (no command) is used", DateOrder::kMonthDayYear},
              Case{"bad syntax", "dates = \"dmy\"\nday_marks = tru\n", "kelm.toml line 2: ", DateOrder::kMonthDayYear},
              Case{"not UTF-8", "dates = \"dmy\"\nprint = \"l\xff\"\n", "kelm.toml line 2: ", DateOrder::kMonthDayYear},
              Case{"key twice", "dates = \"dmy\"\ndates = \"ymd\"\n", "kelm.toml line 2: ", DateOrder::kMonthDayYear},
-             Case{"lead too long", "lead_times = [10, 1441]\ndates = \"dmy\"", "kelm.toml line 1: lead_times: ", DateOrder::kDayMonthYear},
-             Case{"no lead", "lead_times = []", "kelm.toml line 1: lead_times: ", DateOrder::kMonthDayYear},
-             Case{"lead as text", "lead_times = [\"10\"]", "kelm.toml line 1: lead_times: ", DateOrder::kMonthDayYear},
-             Case{"hour out of the day", "untimed_hour = 24", "kelm.toml line 1: untimed_hour: ", DateOrder::kMonthDayYear},
+             Case{"lead too long", "lead_times = [10, 1441]\ndates = \"dmy\"", "kelm.toml line 1: lead_times: one to eight numbers of minutes, 0 to 1440; the built-in value [10] is used", DateOrder::kDayMonthYear},
+             Case{"no lead", "lead_times = []", "kelm.toml line 1: lead_times: one to eight numbers of minutes, 0 to 1440; the built-in value [10] is used", DateOrder::kMonthDayYear},
+             Case{"lead as text", "lead_times = [\"10\"]", "kelm.toml line 1: lead_times: one to eight numbers of minutes, 0 to 1440; the built-in value [10] is used", DateOrder::kMonthDayYear},
+             Case{"hour out of the day", "untimed_hour = 24", "kelm.toml line 1: untimed_hour: an hour, 0 to 23 (-1 for none); the built-in value (no hour) is used", DateOrder::kMonthDayYear},
          }) {
         const SettingsFile file = parse_settings(c.text);
         ASSERT_EQ(file.problems.size(), 1u) << c.name;
         EXPECT_TRUE(file.problems[0].starts_with(c.problem)) << c.name << ": " << file.problems[0];
+        const bool unread = c.problem.ends_with(": ");
+        EXPECT_EQ(file.problems[0].ends_with(not_read), unread) << c.name << ": " << file.problems[0];
         EXPECT_EQ(file.settings.dates, c.dates) << c.name;
     }
 }
@@ -138,6 +142,35 @@ TEST(SettingsFile, WrittenFileReadsBackAndValuesAreChecked) {
     EXPECT_EQ(assign(s, "untimed_hour", "none"), std::nullopt);
     EXPECT_EQ(parse_settings(to_toml(s)).settings, s) << "an untimed hour of none is left out";
     EXPECT_EQ(s.dates, DateOrder::kYearMonthDay);
+}
+
+// Setting keys changes only their lines: comments, blank lines, the order and
+// the line ends of the rest stay, a comment after a changed value stays with it.
+TEST(SettingsFile, KeysAreSetInPlaceKeepingTheRestOfTheFile) {
+    Settings s;
+    s.print = "lpr";
+    s.dates = DateOrder::kDayMonthYear;
+    s.day_marks = true;
+    s.colour = false;
+    struct Case { const char* name; std::string text; Words keys; std::string expected; };
+    for (const Case& c : {
+             Case{"in place", "# mine\nprint = \"lp\"   # office\n\n  dates = \"mdy\"  # US\nday_marks = false\n",
+                  {"dates"}, "# mine\nprint = \"lp\"   # office\n\n  dates = \"dmy\"  # US\nday_marks = false\n"},
+             Case{"a # in the value", "print = \"lp #1\"# first\ndates = 'a#b' # 'x' \"y\"\n", {"print", "day_marks"},
+                  "print = \"lpr\"# first\ndates = 'a#b' # 'x' \"y\"\nday_marks = true\n"},
+             Case{"appended after a last line without its end", "dates = \"mdy\"", {"day_marks", "colour"},
+                  "dates = \"mdy\"\nday_marks = true\ncolour = \"never\"\n"},
+             Case{"CR LF kept", "# a\r\ndates = \"mdy\"\r\n", {"colour", "dates"},
+                  "# a\r\ndates = \"dmy\"\r\ncolour = \"never\"\r\n"},
+             Case{"a value of several lines", "print = \"\"\"lp\n-P x\"\"\"  # two\n# after\n", {"print"},
+                  "print = \"lpr\"  # two\n# after\n"},
+             Case{"empty file", "", {"dates", "dates"}, "dates = \"dmy\"\n"},
+         }) {
+        const std::optional<std::string> edited = with_keys_set(c.text, s, c.keys);
+        ASSERT_TRUE(edited) << c.name;
+        EXPECT_EQ(*edited, c.expected) << c.name;
+    }
+    EXPECT_EQ(with_keys_set("dates = \"dmy", s, {"dates"}), std::nullopt);
 }
 
 }  // namespace

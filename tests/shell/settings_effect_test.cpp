@@ -41,7 +41,7 @@ TEST(PrintSetting, ACommandGetsEachListingInUtf8WithLineFeeds) {
 TEST(PrintSetting, AFailedCommandIsShownAndTheListingKeptInPrinterTxt) {
     Harness s;
     open_day_list_with_an_accent(s, "print = \"lp\"\n");
-    s.platform().set_print_command_answer("lp: exit status 1");
+    s.platform().set_print_command_answer(platform::Failure{0, "lp: exit status 1"});
     s.press({key::kF8, 'y'});
     EXPECT_EQ(trimmed(s.row(24)), "Printer command failed: lp: exit status 1; kept in PRINTER.TXT") << s.dump();
     const std::vector<std::uint8_t> kept = s.read_file("PRINTER.TXT");

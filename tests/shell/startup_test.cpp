@@ -1,6 +1,7 @@
 // The start-up dialogue, the function menu, module switching and the exit sequence.
 #include <gtest/gtest.h>
 
+#include "settings/settings.h"
 #include "support/harness.h"
 
 namespace kelm::test {
@@ -31,6 +32,60 @@ TEST(StartUp, AsksForTheDateAndShowsTheFunctionMenu) {
 
 namespace kelm::test {
 namespace {
+// The rows from..to of the shown page, trimmed and joined by blanks: a
+// wrapped text read back.
+std::string joined_rows(Harness& s, int from, int to) {
+    std::string text;
+    for (int row = from; row <= to; ++row) {
+        std::string line = s.row(row);
+        line.erase(line.find_last_not_of(' ') + 1);
+        text += (row > from ? " " : "") + line;
+    }
+    return text;
+}
+
+// Every problem of kelm.toml is shown whole above "Press RETURN.", wrapped at
+// the 40 columns of the start-up screen, which scrolls up for them; when they
+// do not fit, the first ones and a count of the rest.
+TEST(StartUp, ShowsEveryProblemOfKelmTomlInFullAtTheFirstPrompt) {
+    {
+        Harness s;
+        s.write_file("kelm.toml", "dates = \"iso\"\n");
+        s.start();
+        const std::string problem = settings::read_settings(s.dir()).problems.at(0);
+        ASSERT_GT(problem.size(), 80u);
+        EXPECT_EQ(joined_rows(s, 21, 23), problem) << s.dump();
+        EXPECT_EQ(s.text(10, 20, 14), "*   Calculator") << "three rows need no scroll\n" << s.dump();
+        EXPECT_EQ(s.text(13, 24, 13), "Press RETURN.") << s.dump();
+    }
+    {
+        Harness s;
+        std::string toml;
+        for (int k = 1; k <= 30; ++k) toml += "key" + std::to_string(k) + " = 1\n";
+        s.write_file("kelm.toml", toml);
+        s.start();
+        const std::vector<std::string> problems = settings::read_settings(s.dir()).problems;
+        ASSERT_EQ(problems.size(), 30u);
+        // Two rows each: eleven fill rows 1..22, the count row 23; a twelfth leaves no row for it.
+        std::string first_ones;
+        for (std::size_t i = 0; i < 11; ++i) first_ones += (i > 0 ? " " : "") + problems[i];
+        EXPECT_EQ(joined_rows(s, 1, 22), first_ones) << s.dump();
+        EXPECT_EQ(joined_rows(s, 23, 23), "and 19 more: kelm config --show") << s.dump();
+        EXPECT_EQ(s.text(13, 24, 13), "Press RETURN.") << s.dump();
+        s.press(key::kEnter);
+        EXPECT_NE(s.row(24).find("Enter Today's Date MM/DD/YY >> "), std::string::npos) << s.dump();
+    }
+    {
+        // One problem longer than the screen: as much as fits, split inside its long word.
+        Harness s;
+        s.write_file("kelm.toml", std::string(1000, 'k') + " = 1\n");
+        s.start();
+        EXPECT_EQ(joined_rows(s, 0, 1), "kelm.toml line 1: unknown key '" + std::string(39, 'k')) << s.dump();
+        EXPECT_EQ(s.row(22), std::string(40, 'k')) << s.dump();
+        EXPECT_EQ(joined_rows(s, 23, 23), "cut: kelm config --show") << s.dump();
+    }
+}
+
 
 TEST(StartUp, RefusesADateThatIsNotARealDayAndAsksAgain) {
     for (const char* bad : {"12/20/2100", "2/30/86", "13/1/85"}) {

@@ -196,18 +196,19 @@ TEST(FolderCheck, TellsWhetherFilesCanBeSaved) {
     test::TempFolder folder;
     test::FaultyCalls calls;
     platform::Files files(folder.path(), {}, calls);
-    EXPECT_EQ(files.check_writable(), 0);
+    const auto error_of = [](const std::optional<platform::Failure>& failure) { return failure ? failure->error : 0; };
+    EXPECT_EQ(error_of(files.check_writable()), 0);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 0);
     calls.fail_nth(1, EROFS);
-    EXPECT_EQ(files.check_writable(), EROFS);
+    EXPECT_EQ(error_of(files.check_writable()), EROFS);
     calls.fail_nth(3, ENOSPC);  // the rename
-    EXPECT_EQ(files.check_writable(), ENOSPC);
+    EXPECT_EQ(error_of(files.check_writable()), ENOSPC);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 0);
 
     test::TempFolder gone;
     platform::Files in_gone(gone.path(), {});
     std::filesystem::remove(gone.path());
-    EXPECT_EQ(platform::failure_reason(in_gone.check_writable()), "folder gone");
+    EXPECT_EQ(in_gone.check_writable().value_or(platform::Failure{}).reason, "folder gone");
     std::filesystem::create_directory(gone.path());
 }
 

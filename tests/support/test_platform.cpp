@@ -43,15 +43,15 @@ void TestPlatform::pause_ms(int) {
 
 void TestPlatform::print(std::string_view bytes) { m_printer += bytes; }
 
-std::string TestPlatform::flush_printer() {
-    std::string problem = platform::append_to_printer_file(m_files.data_dir(), m_printer);
+std::optional<platform::Failure> TestPlatform::flush_printer() {
+    std::optional<platform::Failure> problem = platform::append_to_printer_file(m_files.data_dir(), m_printer);
     std::lock_guard lock(m_mutex);
     m_printed += m_printer;
     m_printer.clear();
     return problem;
 }
 
-std::string TestPlatform::run_print_command(const std::vector<std::string>& words, std::string_view listing) {
+std::optional<platform::Failure> TestPlatform::run_print_command(const std::vector<std::string>& words, std::string_view listing) {
     std::lock_guard lock(m_mutex);
     m_commands.push_back({words, std::string(listing)});
     return m_print_command_answer;
@@ -67,7 +67,7 @@ std::vector<TestPlatform::Command> TestPlatform::commands() {
     return m_commands;
 }
 
-void TestPlatform::set_print_command_answer(std::string answer) {
+void TestPlatform::set_print_command_answer(std::optional<platform::Failure> answer) {
     std::lock_guard lock(m_mutex);
     m_print_command_answer = std::move(answer);
 }

@@ -27,9 +27,9 @@ public:
     platform::DateTime now() override;
     void pause_ms(int ms) override;
     void print(std::string_view bytes) override;
-    std::string flush_printer() override;
+    std::optional<platform::Failure> flush_printer() override;
     // Commands are recorded, never run.
-    std::string run_print_command(const std::vector<std::string>& words, std::string_view listing) override;
+    std::optional<platform::Failure> run_print_command(const std::vector<std::string>& words, std::string_view listing) override;
     void start_command(const std::vector<std::string>& words) override;
 
     // --- the test's side -----------------------------------------------------
@@ -48,8 +48,8 @@ public:
         std::string input;  // what the print command was given; the alarm command gets nothing
     };
     std::vector<Command> commands();
-    // The print command's answer from now on: empty for success, else the reason.
-    void set_print_command_answer(std::string answer);
+    // The print command's answer from now on: nothing for success, else why not.
+    void set_print_command_answer(std::optional<platform::Failure> answer);
 
 private:
     void wait_for_event(std::unique_lock<std::mutex>& lock);
@@ -69,7 +69,7 @@ private:
     std::string m_printer;
     std::string m_printed;
     std::vector<Command> m_commands;
-    std::string m_print_command_answer;
+    std::optional<platform::Failure> m_print_command_answer;
 };
 
 }  // namespace kelm::test

@@ -76,9 +76,9 @@ class PainterReplay : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(PainterReplay, EveryRefreshShowsTheModelExactly) {
     ::setenv("TERM", GetParam(), 1);
-    TerminalCaps caps;
-    std::string error;
-    ASSERT_TRUE(load_terminal_caps(caps, error)) << error;
+    const Expected<TerminalCaps> loaded = load_terminal_caps();
+    ASSERT_TRUE(loaded) << loaded.failure().reason;
+    const TerminalCaps& caps = *loaded;
     ScreenPainter painter(caps.draw, mode_of(caps.colours));
     Emulator vt;
     TextScreen model;
@@ -122,9 +122,9 @@ TEST_P(PainterReplay, EveryRefreshShowsTheModelExactly) {
 // expanding one, and skipping changes no byte of any refresh.
 TEST_P(PainterReplay, AddressesAreWeighedOnlyWhereTheyCouldWin) {
     ::setenv("TERM", GetParam(), 1);
-    TerminalCaps caps;
-    std::string error;
-    ASSERT_TRUE(load_terminal_caps(caps, error)) << error;
+    const Expected<TerminalCaps> loaded = load_terminal_caps();
+    ASSERT_TRUE(loaded) << loaded.failure().reason;
+    const TerminalCaps& caps = *loaded;
     for (int row = 0; row < TextScreen::kRows; ++row)
         for (int col = 0; col < TextScreen::kMaxColumns; ++col)
             ASSERT_GE(caps.draw.cup(row, col).size(), caps.draw.cup_shortest) << row << "," << col;

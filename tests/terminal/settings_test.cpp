@@ -6,6 +6,7 @@
 #include <ctime>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 #include "model/accountant/month_book.h"
 #include "pty_harness.h"
@@ -75,17 +76,61 @@ TEST(TerminalSettings, TheAlarmCommandGetsTheTimeAndDescriptionWithoutAShell) {
     EXPECT_TRUE(t.wait_for_text("Select Function 1 thru 4 >> ")) << t.dump();
 }
 
-TEST(TerminalSettings, NoColourDrawsInReverseVideo) {
-    for (const char* how : {"NO_COLOR", "colour = never"}) {
+// The problems of kelm.toml are shown whole at the first prompt on a terminal
+// of 40 and of 80 columns, at either CONFIG.MRT width, and nothing is written
+// behind the screen, where it would be seen only after the organiser ends.
+TEST(TerminalSettings, ProblemsAreShownWholeAtTheFirstPromptAndNowhereElse) {
+    const std::string problems[] = {
+        "kelm.toml line 1: dates: \"iso\" is not \"mdy\", \"dmy\" or \"ymd\"; the built-in value \"mdy\" is used",
+        "kelm.toml line 2: day_marks: a string, not true or false; the built-in value false is used",
+    };
+    for (const int columns : {40, 80}) {
+        SCOPED_TRACE(columns);
         PtyHarness::Options options;
-        if (std::string(how) == "NO_COLOR") options.env = {"NO_COLOR="};
+        options.cols = columns;
+        options.config = readable_config(columns);
         PtyHarness t(options);
-        if (std::string(how) != "NO_COLOR") t.write_file("kelm.toml", "colour = \"never\"\n");
-        ASSERT_TRUE(t.start_at_menu()) << how << "\n" << t.dump();
+        t.write_file("kelm.toml", "dates = \"iso\"\nday_marks = \"yes\"\n");
+        ASSERT_TRUE(t.start() && t.wait_for_text("Press RETURN.")) << t.dump();
+        t.wait_quiet();
+        // Three rows each at the foot of the 40-column start-up screen, which scrolled up for them.
+        std::string shown;
+        for (int row = 18; row < 24; ++row) {
+            std::string line = t.text(0, row, 40);
+            shown += (row > 18 ? " " : "") + line.erase(line.find_last_not_of(' ') + 1);
+        }
+        EXPECT_EQ(shown, problems[0] + " " + problems[1]) << t.dump();
+        EXPECT_EQ(t.text(13, 24, 13), "Press RETURN.") << t.dump();
+        t.send("\r");
+        ASSERT_TRUE(t.answer("MM/DD/YY >> ", "3/15/85\r")) << t.dump();
+        ASSERT_TRUE(t.answer("Press I for introduction", "\r")) << t.dump();
+        ASSERT_TRUE(t.answer("Select Function 1 thru 4 >> ", "\033")) << t.dump();
+        ASSERT_EQ(t.wait_exit(), 0) << t.dump();
+        EXPECT_EQ(t.dump().find("kelm.toml"), std::string::npos) << t.dump();
+    }
+}
+
+// NO_COLOR turns colours off only with a value: set but empty, it counts as unset.
+TEST(TerminalSettings, NoColourDrawsInReverseVideo) {
+    struct Case {
+        const char* how;
+        std::vector<std::string> env;
+        const char* toml;
+        bool coloured;
+    };
+    for (const Case& c : {
+             Case{"NO_COLOR=1", {"NO_COLOR=1"}, nullptr, false},
+             Case{"colour = never", {}, "colour = \"never\"\n", false},
+             Case{"an empty NO_COLOR", {"NO_COLOR="}, nullptr, true},
+         }) {
+        PtyHarness::Options options;
+        options.env = c.env;
+        PtyHarness t(options);
+        if (c.toml) t.write_file("kelm.toml", c.toml);
+        ASSERT_TRUE(t.start_at_menu()) << c.how << "\n" << t.dump();
         const TermCell frame = t.cell(39, 5);
-        EXPECT_EQ(frame.fg, -1) << how;
-        EXPECT_EQ(frame.bg, -1) << how;
-        EXPECT_TRUE(t.cell(0, 24).reverse) << how << ": the legend line's coloured background";
+        EXPECT_EQ(frame.fg != -1 || frame.bg != -1, c.coloured) << c.how;
+        EXPECT_EQ(t.cell(0, 24).reverse, !c.coloured) << c.how << ": the legend line's background";
     }
 }
 

@@ -44,8 +44,7 @@ std::optional<std::vector<std::uint8_t>> whole_file(const platform::Files& files
     platform::ReadResult whole =
         size.status == Status::kRead ? files.read(name, static_cast<std::size_t>(size.file_size)) : size;
     if (whole.status == Status::kMissing) return std::nullopt;
-    if (whole.status == Status::kUnreadable)
-        throw ImportFailed("cannot read " + name + ": " + platform::failure_reason(whole.error));
+    if (whole.status == Status::kUnreadable) throw ImportFailed("cannot read " + name + ": " + whole.failure.reason);
     return std::move(whole.bytes);
 }
 
@@ -104,8 +103,8 @@ void write_all_or_none(platform::Files& files, const std::vector<FileImage>& ima
         before.push_back({name, whole_file(files, name)});
     }
     for (std::size_t i = 0; i < images.size(); ++i) {
-        const int error = files.write(before[i].name, images[i].bytes);
-        if (error == 0) continue;
+        std::optional<platform::Failure> failure = files.write(before[i].name, images[i].bytes);
+        if (!failure) continue;
         for (std::size_t k = i; k-- > 0;) {
             if (before[k].bytes) {
                 files.write(before[k].name, *before[k].bytes);
@@ -114,7 +113,7 @@ void write_all_or_none(platform::Files& files, const std::vector<FileImage>& ima
                 std::filesystem::remove(files.data_dir() / *found, ec);
             }
         }
-        throw storage::SaveFailed(before[i].name, error);
+        throw storage::SaveFailed(before[i].name, std::move(*failure));
     }
 }
 

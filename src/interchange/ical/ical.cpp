@@ -323,7 +323,8 @@ std::string export_ics(const platform::Files& files) {
 int export_ics_vdir(const platform::Files& files, const std::filesystem::path& dir) {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
-    if (!std::filesystem::is_directory(dir, ec)) throw storage::SaveFailed(dir.string(), ec ? ec.value() : ENOTDIR);
+    if (!std::filesystem::is_directory(dir, ec))
+        throw storage::SaveFailed(dir.string(), platform::system_failure(ec ? ec.value() : ENOTDIR));
     platform::Files out(dir, {});
     std::set<std::string> names;
     for (const Item& item : BookExport(files).items()) {
@@ -332,7 +333,8 @@ int export_ics_vdir(const platform::Files& files, const std::filesystem::path& d
         names.insert(name);
         const std::vector<std::uint8_t> bytes(text.begin(), text.end());
         if (out.read(name, bytes.size() + 1).bytes == bytes) continue;  // unchanged: its sync state stays
-        if (const int error = out.write(name, bytes)) throw storage::SaveFailed((dir / name).string(), error);
+        if (auto failure = out.write(name, bytes))
+            throw storage::SaveFailed((dir / name).string(), std::move(*failure));
     }
     for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
         const std::string name = entry.path().filename().string();

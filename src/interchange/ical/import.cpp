@@ -1,6 +1,8 @@
 // The import of an iCalendar text into the appointment book: events and
 // to-dos become month records, rules of the organiser's five kinds perpetual
 // items, EXDATEs withdrawn markers; the rest is skipped item by item.
+#include "interchange/ical/ical.h"
+
 #include <libical/ical.h>
 
 #include <algorithm>
@@ -12,7 +14,6 @@
 #include <set>
 #include <variant>
 
-#include "interchange/ical/ical.h"
 #include "interchange/ical/fields.h"
 #include "interchange/ical/folder.h"
 #include "interchange/ical/text.h"

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstddef>
 #include <memory_resource>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -152,6 +153,19 @@ void MonthBook::compact() {
 void MonthBook::sort_by_date_and_time() {
     m_book.recount();
     m_book.sort_by_key(date_and_time_key);
+}
+
+MonthBook::DayTable MonthBook::items_of_day(calendar::PackedDate day, calendar::PackedDate today) const {
+    DayTable items;
+    auto take = [&](std::span<const Record> records) {
+        for (const Record& r : records)
+            if (shown_on_day(r, day, today) && !items.append(r)) return;
+    };
+    // A day that is out first, so that its own query gives the day table as it stands.
+    if (m_day_out) take(m_day.records());
+    take(m_book.records());
+    items.sort_by_key(time_and_date_key);
+    return items;
 }
 
 void MonthBook::take_out_day(calendar::PackedDate day, calendar::PackedDate today, BookNotices& notices) {

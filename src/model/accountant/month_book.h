@@ -61,6 +61,10 @@ public:
     Table& records() { return m_book; }
     const Table& records() const { return m_book; }
 
+    // The items the day list of `day` shows, in its order, as far as the day
+    // table holds them; for readers that only look, the month stays as it is.
+    DayTable items_of_day(calendar::PackedDate day, calendar::PackedDate today) const;
+
     // --- the day table -------------------------------------------------------------
     // Moves the records shown on `day` into the day table; those beyond its
     // capacity stay in the month, with a notice for each.

@@ -256,10 +256,9 @@ void FiredRecord::save(calendar::PackedDate oldest) {
     if (m_checked) text += "checked " + std::to_string(*m_checked) + "\n";
     for (const auto& [key, day] : m_fired) text += key + "\n";
     platform::Files files(m_folder, {});
-    const int error = files.write(kFiredName, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
-    if (error != 0)
-        throw std::runtime_error((m_folder / kFiredName).string() +
-                                 " cannot be written: " + platform::failure_reason(error));
+    if (const std::optional<platform::Failure> failed =
+            files.write(kFiredName, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}))
+        throw std::runtime_error((m_folder / kFiredName).string() + " cannot be written: " + failed->reason);
     m_changed = false;
 }
 

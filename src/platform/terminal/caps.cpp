@@ -154,24 +154,18 @@ std::string term_name() {
 
 }  // namespace
 
-bool load_terminal_caps(TerminalCaps& caps, std::string& error) {
+Expected<TerminalCaps> load_terminal_caps() {
     const std::string name = term_name();
-    if (name.empty()) {
-        error = "TERM is not set; set it to your terminal's type (such as xterm-256color).";
-        return false;
-    }
+    if (name.empty()) return Failure{0, "TERM is not set; set it to your terminal's type (such as xterm-256color)."};
     int status = 0;
-    if (setupterm(name.c_str(), STDOUT_FILENO, &status) != OK) {
-        error = "the terminal type \"" + name + "\" is not known here; set TERM to your terminal's type.";
-        return false;
-    }
+    if (setupterm(name.c_str(), STDOUT_FILENO, &status) != OK)
+        return Failure{0, "the terminal type \"" + name + "\" is not known here; set TERM to your terminal's type."};
+    TerminalCaps caps;
     ControlStrings& d = caps.draw;
     d.cup = parametrised<int, int>("cup");
     d.cup_shortest = shortest_expansion(string_cap("cup"));
-    if (!d.cup || tigetflag("hc") > 0) {
-        error = "the terminal type \"" + name + "\" cannot place the cursor, which Kelm needs.";
-        return false;
-    }
+    if (!d.cup || tigetflag("hc") > 0)
+        return Failure{0, "the terminal type \"" + name + "\" cannot place the cursor, which Kelm needs."};
     for (auto [member, cap] : kDrawStrings) d.*member = string_cap(cap);
     for (auto [member, cap] : kDrawMoves) d.*member = parametrised<int>(cap);
     d.setaf = colour_cap("setaf", "setf");
@@ -188,7 +182,7 @@ bool load_terminal_caps(TerminalCaps& caps, std::string& error) {
         if (!bytes.empty()) caps.keys.push_back({std::move(bytes), k.code});
     }
     for (const KeyString& k : kKeypadAndAltKeys) caps.keys.push_back(k);
-    return true;
+    return caps;
 }
 
 }  // namespace kelm::platform

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/failure.h"
 #include "platform/terminal/keys.h"
 #include "platform/terminal/output.h"
 
@@ -24,7 +25,7 @@ struct TerminalCaps {
 };
 
 // Loads the description of the terminal type in TERM. When there is none, or
-// it cannot place the cursor, the error says so in one line for the user.
-bool load_terminal_caps(TerminalCaps& caps, std::string& error);
+// it cannot place the cursor, the failure says so in one line for the user.
+Expected<TerminalCaps> load_terminal_caps();
 
 }  // namespace kelm::platform

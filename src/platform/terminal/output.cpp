@@ -65,8 +65,10 @@ std::string joined(const std::vector<std::string>& parts) {
     };
     for (const std::string& part : parts) {
         if (const auto r = rendition_of(part)) {
-            if (run) params += ';';
-            else run = r;
+            if (run)
+                params += ';';
+            else
+                run = r;
             params += r->parameters;
         } else {
             flush();

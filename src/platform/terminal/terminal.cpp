@@ -16,6 +16,7 @@
 #include <ctime>
 #include <stdexcept>
 
+#include "platform/exit_status.h"
 #include "platform/keys.h"
 #include "platform/printer.h"
 
@@ -110,8 +111,9 @@ int esc_delay_ms() {
 
 TerminalPlatform::TerminalPlatform(Files files, bool colour_allowed) : m_files(std::move(files)) {
     use_ctype_locale();
-    std::string error;
-    if (!load_terminal_caps(m_caps, error)) throw std::runtime_error(error);
+    Expected<TerminalCaps> caps = load_terminal_caps();
+    if (!caps) throw std::runtime_error(caps.failure().reason);
+    m_caps = std::move(*caps);
     m_painter = std::make_unique<ScreenPainter>(m_caps.draw, colour_mode(m_caps.colours, colour_allowed));
     m_keys = std::make_unique<KeyDecoder>(m_caps.keys);
     m_esc_delay_ms = esc_delay_ms();
@@ -197,7 +199,7 @@ void TerminalPlatform::end_by_signal(int sig) {
     sigaddset(&set, sig);
     sigprocmask(SIG_UNBLOCK, &set, nullptr);
     ::raise(sig);
-    ::_exit(128 + sig);
+    ::_exit(exit_status::kBySignal + sig);
 }
 
 void TerminalPlatform::handle_signals() {
@@ -399,8 +401,8 @@ void TerminalPlatform::pause_ms(int ms) {
     handle_signals();
 }
 
-std::string TerminalPlatform::flush_printer() {
-    std::string problem = append_to_printer_file(m_files.data_dir(), m_printer);
+std::optional<Failure> TerminalPlatform::flush_printer() {
+    std::optional<Failure> problem = append_to_printer_file(m_files.data_dir(), m_printer);
     m_printer.clear();
     return problem;
 }

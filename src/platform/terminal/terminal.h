@@ -34,7 +34,7 @@ public:
     DateTime now() override;
     void pause_ms(int ms) override;
     void print(std::string_view bytes) override { m_printer += bytes; }
-    std::string flush_printer() override;
+    std::optional<Failure> flush_printer() override;
 
     // Puts the terminal back as it was found; safe to call twice.
     void restore();

@@ -45,7 +45,6 @@ void DayList::open() {
 DayList::Step DayList::act_on_key(int k) {
     ListPlace& place = m_desk.day_place;
     const int count = m_desk.month.day().count();
-    int& field = m_desk.selected_field;
     // Help is shown over the list, which stays open with its day out.
     const auto leaving = console::leaving_key(k, console::Module::kAppointments,
                                               console::book_screen(console::SubScreen::kCalendarFromDayList));
@@ -58,20 +57,12 @@ DayList::Step DayList::act_on_key(int k) {
         m_desk.ctx.navigator.follow(*leaving);
         return Step::kLeave;
     }
+    if (const auto moved = move_in_list(k, place, count, kRowsPerPage, m_desk.selected_field, EntryForm::kTimeField,
+                                        EntryForm::kDescriptionField, [&] { draw_row(place.row, false); }))
+        return *moved;
     switch (k) {
     case '+': return step_day(+1);
     case '-': return step_day(-1);
-    case key::kPgDn: return place.page_down(count, kRowsPerPage) ? Step::kRedraw : Step::kStay;
-    case key::kPgUp: return place.page_up(kRowsPerPage) ? Step::kRedraw : Step::kStay;
-    case key::kTab:
-    case key::kRight:
-        field = next_field(field, EntryForm::kTimeField, EntryForm::kDescriptionField);
-        return Step::kStay;
-    case key::kLeft:
-        field = previous_field(field, EntryForm::kTimeField, EntryForm::kDescriptionField);
-        return Step::kStay;
-    case key::kDown: return move_cursor_down();
-    case key::kUp: return move_cursor_up();
     case '*': complete_item(); return Step::kStay;
     case key::kF5: add_item(); return Step::kRedraw;
     case key::kF6: change_item(); return Step::kStay;
@@ -92,41 +83,6 @@ DayList::Step DayList::step_day(int delta) {
         m_desk.go(console::SubScreen::kMonthCalendar);
     }
     return Step::kLeave;
-}
-
-// Down: the next row, or the page scrolls by one item at its last row; after
-// the last item the cursor goes back to the page's first row.
-DayList::Step DayList::move_cursor_down() {
-    ListPlace& place = m_desk.day_place;
-    draw_row(place.row, false);
-    const bool another = place.top + place.row + 1 < m_desk.month.day().count();
-    if (!another) {
-        place.row = 0;
-        return Step::kStay;
-    }
-    if (place.row < kRowsPerPage - 1) {
-        ++place.row;
-        return Step::kStay;
-    }
-    ++place.top;
-    return Step::kRedraw;
-}
-
-// Up: the row above, or the page scrolls back by one item; on the first row of
-// the first page the cursor goes to the page's last item.
-DayList::Step DayList::move_cursor_up() {
-    ListPlace& place = m_desk.day_place;
-    draw_row(place.row, false);
-    if (place.row > 0) {
-        --place.row;
-        return Step::kStay;
-    }
-    if (place.top > 0) {
-        --place.top;
-        return Step::kRedraw;
-    }
-    place.row = kRowsPerPage - 1;
-    return Step::kStay;
 }
 
 void DayList::draw() {

@@ -16,7 +16,7 @@ public:
     void open();
 
 private:
-    enum class Step { kStay, kRedraw, kLeave };
+    using Step = ListStep;
 
     // The whole window: the date, the column headings and the page from its top.
     void draw();
@@ -28,8 +28,6 @@ private:
     Step act_on_key(int key);
     // Leaves for the next or the previous day, or at the month's end for the calendar.
     Step step_day(int delta);
-    Step move_cursor_down();
-    Step move_cursor_up();
     Record* item_under_cursor();
     void complete_item();
     void change_item();

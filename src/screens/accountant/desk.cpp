@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/keys.h"
+
 namespace kelm::accountant::screens {
 
 namespace {
@@ -33,6 +35,44 @@ bool ListPlace::page_up(int page_rows) {
     row = 0;
     top = std::max(0, top - page_rows);
     return true;
+}
+
+ListStep ListPlace::row_down(int count, int page_rows) {
+    if (top + row + 1 >= count) {
+        row = 0;
+    } else if (row < page_rows - 1) {
+        ++row;
+    } else {
+        ++top;
+        return ListStep::kRedraw;
+    }
+    return ListStep::kStay;
+}
+
+ListStep ListPlace::row_up(int page_rows) {
+    if (row > 0) {
+        --row;
+    } else if (top > 0) {
+        --top;
+        return ListStep::kRedraw;
+    } else {
+        row = page_rows - 1;
+    }
+    return ListStep::kStay;
+}
+
+std::optional<ListStep> move_in_list(int key, ListPlace& place, int count, int page_rows, int& field, int first,
+                                     int last, const std::function<void()>& unmark) {
+    switch (key) {
+    case key::kPgDn: return place.page_down(count, page_rows) ? ListStep::kRedraw : ListStep::kStay;
+    case key::kPgUp: return place.page_up(page_rows) ? ListStep::kRedraw : ListStep::kStay;
+    case key::kDown: unmark(); return place.row_down(count, page_rows);
+    case key::kUp: unmark(); return place.row_up(page_rows);
+    case key::kTab:
+    case key::kRight: field = next_field(field, first, last); return ListStep::kStay;
+    case key::kLeft: field = previous_field(field, first, last); return ListStep::kStay;
+    default: return std::nullopt;
+    }
 }
 
 void BookDesk::switch_loaded_month() {

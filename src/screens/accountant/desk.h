@@ -4,6 +4,8 @@
 // book's notices in the prompt area.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,9 @@
 
 namespace kelm::accountant::screens {
 
+// What a key of a list screen leads to: the page as it is, drawn again, or the screen left.
+enum class ListStep { kStay, kRedraw, kLeave };
+
 // Where a list screen stands: its top item and the cursor row.
 struct ListPlace {
     int top = 0;
@@ -24,11 +29,23 @@ struct ListPlace {
     // when there is no page to go to.
     bool page_down(int count, int page_rows);
     bool page_up(int page_rows);
+    // Down: the next row, or the page scrolls by one item at its last row;
+    // after the last item the cursor goes back to the page's first row.
+    ListStep row_down(int count, int page_rows);
+    // Up: the row above, or the page scrolls back by one item; on the first
+    // row of the first page the cursor goes to the page's last row.
+    ListStep row_up(int page_rows);
 };
 
 // Tab, Right and Left: the selected field one on or back, wrapping within first..last.
 constexpr int next_field(int field, int first, int last) { return field >= last ? first : field + 1; }
 constexpr int previous_field(int field, int first, int last) { return field <= first ? last : field - 1; }
+
+// The keys the day list and the perpetual list read alike: PgDn and PgUp,
+// Down and Up (after unmark has drawn the cursor's row plainly), and Tab,
+// Right and Left through the fields first..last. Nothing for any other key.
+std::optional<ListStep> move_in_list(int key, ListPlace& place, int count, int page_rows, int& field, int first,
+                                     int last, const std::function<void()>& unmark);
 
 class BookDesk : public BookNotices {
 public:

@@ -140,7 +140,6 @@ Record* PerpetualList::current() {
 PerpetualList::Step PerpetualList::act_on_key(int k) {
     ListPlace& place = m_desk.perpetual_place;
     const int count = m_desk.perpetuals.count();
-    int& field = m_desk.selected_field;
     if (const auto leaving = console::leaving_key(k, console::Module::kAppointments,
                                                   console::book_screen(console::SubScreen::kMonthSelection))) {
         if (k == key::kEsc) {
@@ -150,18 +149,13 @@ PerpetualList::Step PerpetualList::act_on_key(int k) {
         m_desk.ctx.navigator.follow(*leaving);
         return Step::kLeave;
     }
+    const auto unmark = [&] {
+        if (Record* r = current()) draw_perpetual_row(m_con, r, place.row, 0);
+    };
+    if (const auto moved = move_in_list(k, place, count, kPageRows, m_desk.selected_field, EntryForm::kRecurrenceField,
+                                        EntryForm::kDescriptionField, unmark))
+        return *moved;
     switch (k) {
-    case key::kPgDn: return place.page_down(count, kPageRows) ? Step::kRedraw : Step::kStay;
-    case key::kPgUp: return place.page_up(kPageRows) ? Step::kRedraw : Step::kStay;
-    case key::kTab:
-    case key::kRight:
-        field = next_field(field, EntryForm::kRecurrenceField, EntryForm::kDescriptionField);
-        return Step::kStay;
-    case key::kLeft:
-        field = previous_field(field, EntryForm::kRecurrenceField, EntryForm::kDescriptionField);
-        return Step::kStay;
-    case key::kDown: return move_cursor_down();
-    case key::kUp: return move_cursor_up();
     case key::kF5:
         m_con.show_legends(5);
         if (add()) return Step::kRedraw;
@@ -172,36 +166,6 @@ PerpetualList::Step PerpetualList::act_on_key(int k) {
     case key::kF8: print_list(); return Step::kStay;
     default: return Step::kStay;
     }
-}
-
-PerpetualList::Step PerpetualList::move_cursor_down() {
-    ListPlace& place = m_desk.perpetual_place;
-    const bool follows = place.top + place.row + 1 < m_desk.perpetuals.count();
-    if (Record* r = current()) draw_perpetual_row(m_con, r, place.row, 0);
-    if (place.row < kPageRows - 1) {
-        place.row = follows ? place.row + 1 : 0;
-    } else if (follows) {
-        ++place.top;
-        return Step::kRedraw;
-    } else {
-        place.row = 0;
-    }
-    return Step::kStay;
-}
-
-PerpetualList::Step PerpetualList::move_cursor_up() {
-    ListPlace& place = m_desk.perpetual_place;
-    if (Record* r = current()) draw_perpetual_row(m_con, r, place.row, 0);
-    if (place.row > 0) {
-        --place.row;
-    } else if (place.top > 0) {
-        --place.top;
-        place.row = 0;
-        return Step::kRedraw;
-    } else {
-        place.row = kPageRows - 1;
-    }
-    return Step::kStay;
 }
 
 // A cancelled type leaves the new slot's code 0, an end marker, so the table

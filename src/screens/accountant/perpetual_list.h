@@ -18,12 +18,10 @@ public:
     void open();
 
 private:
-    enum class Step { kStay, kRedraw, kLeave };
+    using Step = ListStep;
 
     void draw();
     Step act_on_key(int key);
-    Step move_cursor_down();
-    Step move_cursor_up();
     // The record under the cursor, or none on an empty list.
     Record* current();
     // F5: a new record behind the last one; false when the table is full.

@@ -117,9 +117,7 @@ CalculatorScreen::Entry CalculatorScreen::read_entry() {
             }
         } else if (k == key::kBackspace) {
             if (!entry.empty()) {
-                m_con.put_character(8);
-                m_con.put_character(' ');
-                m_con.put_character(8);
+                m_con.rub_out();
                 entry.pop_back();
             }
         } else if (is_operator_key(k)) {

@@ -190,6 +190,33 @@ TEST_F(MonthBookTest, AFullDayLeavesTheRestInTheMonth) {
     EXPECT_EQ(month_records().count(), 53);
 }
 
+// The look at a day that only reads finds what the day list shows, in its
+// order and cut at its capacity, and leaves the month byte for byte alone;
+// while the day is out, it still finds the day.
+TEST_F(MonthBookTest, TheDayQueryShowsTheDayListAndChangesNothing) {
+    switch_to(1985, 3);
+    month_records().append(item(march(15), 1400, "afternoon"));
+    month_records().append(item(march(2), 900, "carried"));
+    month_records().append(item(march(20), 800, "later"));
+    month_records().append(item(march(15), 900, "morning"));
+    for (int i = 0; i < 50; ++i) month_records().append(item(march(15), 1200, "noon"));
+    const std::vector<std::uint8_t> before = month_records().file_bytes();
+
+    const accountant::MonthBook::DayTable query = book.month.items_of_day(march(15), march(15));
+    EXPECT_EQ(month_records().file_bytes(), before);
+    EXPECT_EQ(notices.day_full, 0);
+    ASSERT_EQ(query.count(), 50);
+    EXPECT_EQ(texts(records_of(query)).front(), "carried") << "by time, then date";
+    EXPECT_EQ(texts(records_of(query))[1], "morning");
+    EXPECT_EQ(texts(records_of(query)).back(), "afternoon");
+
+    book.month.take_out_day(march(15), march(15), notices);
+    book.month.sort_day();
+    EXPECT_EQ(texts(records_of(book.month.day())), texts(records_of(query)));
+    EXPECT_EQ(texts(records_of(book.month.items_of_day(march(15), march(15)))), texts(records_of(query)));
+    book.month.put_back_day();
+}
+
 // Completing, changing and deleting items of the day table, and the markers
 // they leave so that a perpetual occurrence does not come back.
 TEST_F(MonthBookTest, DayItemsLeaveMarkersForTheirOccurrences) {

@@ -2,10 +2,11 @@
 # Builds everything and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# The tests read the exports back with independent Python readers, check the
+# The tests read the exports back with independent Python readers, make an
+# ISO-8859-1 locale of their own from the locale sources (locales), check the
 # sources' format with clang-format, run the completion scripts in each shell,
 # and move the reminders' clock across zones.
-scripts/deps.sh python3 python3-icalendar python3-vobject clang-format bash-completion zsh fish tzdata
+scripts/deps.sh python3 python3-icalendar python3-vobject locales clang-format bash-completion zsh fish tzdata
 scripts/build.sh
 build="${BUILD_DIR:-build}"
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)"

@@ -33,6 +33,9 @@ using accountant::Warning;
 
 namespace {
 
+// How long --due waits for the alarm command before it ends it.
+constexpr int kCommandTimeLimitMs = 10'000;
+
 // How a warning is given: the alarm command with the time and the text as
 // two arguments of their own, as the organiser starts it; else a line on
 // standard output. The daemon does not wait for the command.
@@ -74,8 +77,10 @@ private:
         words.push_back(text);
         if (!m_wait) {
             if (const std::optional<platform::Failure> failed = platform::start_detached(words)) report(failed->reason);
-        } else if (const std::optional<platform::Failure> failed = platform::run_with_input(words, {})) {
-            report(failed->reason);
+        } else {
+            platform::RunningCommand command(words, {}, kCommandTimeLimitMs);
+            command.finish(kCommandTimeLimitMs);
+            if (command.failure()) report(words[0] + ": " + command.failure()->reason);
         }
     }
     void report(const std::string& why) {

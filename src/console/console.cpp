@@ -1,5 +1,7 @@
 #include "console/console.h"
 
+#include <cerrno>
+
 #include "calendar/dates.h"
 #include "calendar/fields.h"
 #include "platform/keys.h"
@@ -44,38 +46,103 @@ void Console::set_print_mode(bool on) {
     if (const std::string problem = deliver_listing(); !problem.empty()) show_printer_problem(problem);
 }
 
-// Through the print command when there is one, else to PRINTER.TXT; a listing
-// the command refused goes to PRINTER.TXT as well, so that it is kept.
+std::string print_failure_notice(std::string_view command, const platform::Failure& why,
+                                 const std::optional<platform::Failure>& file_problem, std::size_t width) {
+    std::string_view name = command.substr(command.rfind('/') + 1);
+    const bool timed_out = why.error == ETIMEDOUT;
+    const std::string what = std::string(name) + (timed_out ? " timed out" : " failed");
+    const std::string detail = timed_out ? std::string() : " (" + why.reason + ")";
+    if (file_problem) {
+        const std::string& file = file_problem->reason;
+        for (const std::string& form : {what + detail + "; " + file, what + "; " + file})
+            if (form.size() <= width) return form;
+        return (what + "; " + file).substr(0, width);
+    }
+    constexpr std::string_view kKept = ": listing kept in PRINTER.TXT";
+    for (const std::string& form : {what + detail + std::string(kKept), what + std::string(kKept)})
+        if (form.size() <= width) return form;
+    // The name cut, so that the line still says where the listing is.
+    const std::string tail = std::string(timed_out ? " timed out" : " failed") + ": kept in PRINTER.TXT";
+    if (tail.size() >= width) return tail.substr(0, width);
+    return std::string(name.substr(0, width - tail.size())) + tail;
+}
+
+// Through the print command when there is one, else to PRINTER.TXT.
 std::string Console::deliver_listing() {
     if (m_listing.empty()) return {};
-    const std::string listing = std::move(m_listing);
+    std::string listing = std::move(m_listing);
     m_listing.clear();
-    std::string problem;
     if (!m_print_command.empty()) {
-        const auto refused = m_platform.run_print_command(m_print_command, platform::text_as_utf8(listing));
-        if (!refused) return {};
-        problem = "Printer command failed: " + refused->reason;
+        m_print_queue.push_back(std::move(listing));
+        if (m_print_queue.size() == 1) start_printing();
+        return {};
     }
     m_platform.print(listing);
     const std::optional<platform::Failure> file_problem = m_platform.flush_printer();
-    if (problem.empty()) return file_problem ? "Listing not printed: " + file_problem->reason : std::string();
-    return problem + "; " + (file_problem ? file_problem->reason : std::string("kept in PRINTER.TXT"));
+    return file_problem ? "Listing not printed: " + file_problem->reason : std::string();
+}
+
+void Console::start_printing() {
+    m_platform.start_print_command(m_print_command, platform::text_as_utf8(m_print_queue.front()));
+}
+
+void Console::take_print_result() {
+    const std::optional<platform::PrintEnded> ended = m_platform.print_command_ended();
+    if (!ended || m_print_queue.empty()) return;
+    const std::string listing = std::move(m_print_queue.front());
+    m_print_queue.pop_front();
+    if (ended->failure) {
+        m_platform.print(listing);
+        const std::optional<platform::Failure> file_problem = m_platform.flush_printer();
+        paint_notice(print_failure_notice(m_print_command.front(), *ended->failure, file_problem, eighty() ? 79 : 40));
+        m_notice_up = true;
+    }
+    if (!m_print_queue.empty()) start_printing();
+}
+
+void Console::finish_printing() {
+    if (m_print_queue.empty()) return;
+    m_platform.end_print_command(kPrintEndGraceMs);
+    const std::optional<platform::PrintEnded> ended = m_platform.print_command_ended();
+    if (ended && !ended->failure) m_print_queue.pop_front();
+    for (const std::string& listing : m_print_queue) m_platform.print(listing);
+    m_print_queue.clear();
+    m_platform.flush_printer();
 }
 
 // On the legend line until a key, then the legends again.
 void Console::show_printer_problem(const std::string& problem) {
+    paint_notice(problem);
+    read_key();
+    show_legends_again();
+}
+
+void Console::paint_notice(std::string_view text) {
     const platform::Position saved = cursor();
     const std::uint8_t colour = current_colour();
     const bool highlight = m_highlight;
+    const bool printing = m_print_mode;
     m_highlight = false;
+    m_print_mode = false;
     set_current_colour(frame_colour());
     go_to(0, eighty() ? 24 : 23);
     blank_cells(80);
-    print_string(std::string_view(problem).substr(0, eighty() ? 79 : 40));
-    read_key();
+    print_string(text.substr(0, eighty() ? 79 : 40));
     set_current_colour(colour);
+    m_highlight = highlight;
+    m_print_mode = printing;
+    set_cursor(saved);
+}
+
+void Console::show_legends_again() {
+    const platform::Position saved = cursor();
+    const bool highlight = m_highlight;
+    const bool printing = m_print_mode;
+    m_highlight = false;
+    m_print_mode = false;
     show_legends(m_highlighted_key);
     m_highlight = highlight;
+    m_print_mode = printing;
     set_cursor(saved);
 }
 
@@ -288,6 +355,7 @@ bool Console::key_waiting() {
 int Console::wait_for_key() {
     for (;;) {
         if (m_platform.hangup_requested()) throw HangupRequested{};
+        take_print_result();
         // The clock and the alarm run only while no key is ready: a key typed
         // ahead goes to the reader, never to the alarm's dismissal.
         if (!key_waiting()) idle_tick();
@@ -296,6 +364,10 @@ int Console::wait_for_key() {
             m_pending_key = -1;
             // Ctrl-C saves and leaves, as a hang-up does, wherever a key is read.
             if (key == key::kCtrlC) throw HangupRequested{};
+            if (m_notice_up) {
+                m_notice_up = false;
+                show_legends_again();
+            }
             return key;
         }
         const int timeout = eighty() ? milliseconds_to_next_minute() : -1;

@@ -6,7 +6,9 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +22,13 @@ namespace kelm::console {
 // Raised by the key wait when the terminal hangs up, a termination is asked
 // for, or Ctrl-C is pressed: the organiser saves everything and ends.
 struct HangupRequested {};
+
+// The legend line's word on a listing the print command did not print (why:
+// "exit status 1", or the time limit's ETIMEDOUT): the command's name, what
+// happened and that the listing is kept in PRINTER.TXT, or why it could not
+// be (file_problem), in at most width characters.
+std::string print_failure_notice(std::string_view command, const platform::Failure& why,
+                                 const std::optional<platform::Failure>& file_problem, std::size_t width);
 
 class Console {
 public:
@@ -49,8 +58,15 @@ public:
     void set_print_mode(bool on);
     // Print mode off with the listing kept open, to go on with it later.
     void pause_print_mode() { m_print_mode = false; }
-    // Sends the listing printed so far; empty when it was printed, else why not.
+    // Sends the listing printed so far: to PRINTER.TXT, empty when it was
+    // written, else why not; or to the print command, which runs while keys
+    // are read, one listing after the other. A listing the command does not
+    // print is kept in PRINTER.TXT, and the legend line says so until the next key.
     std::string deliver_listing();
+    // At the end of a run: the print command gets a short while to finish,
+    // then is ended; whatever it did not print is kept in PRINTER.TXT.
+    void finish_printing();
+    static constexpr int kPrintEndGraceMs = 2000;
     // The print command's words; none: listings are appended to PRINTER.TXT.
     void set_print_command(std::vector<std::string> words) { m_print_command = std::move(words); }
     calendar::DateOrder date_order() const { return m_date_order; }
@@ -121,6 +137,13 @@ private:
     int milliseconds_to_next_minute();
     std::uint8_t blank_colour() const;
     void show_printer_problem(const std::string& problem);
+    // The legend line holds the text until the legends are shown again.
+    void paint_notice(std::string_view text);
+    void show_legends_again();
+    // The next listing waiting for the print command, given to it.
+    void start_printing();
+    // How the print command ended, once it has: a failure keeps its listing.
+    void take_print_result();
     bool eighty() const { return m_columns == 80; }
 
     platform::Platform& m_platform;
@@ -132,6 +155,8 @@ private:
     bool m_print_mode = false;
     std::string m_listing;
     std::vector<std::string> m_print_command;
+    std::deque<std::string> m_print_queue;  // for the print command; the first is the one it prints
+    bool m_notice_up = false;               // a notice on the legend line until the next key
     calendar::DateOrder m_date_order = calendar::DateOrder::kMonthDayYear;
     std::string m_legend2;
     int m_highlighted_key = 0;

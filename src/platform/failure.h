@@ -13,7 +13,7 @@ namespace kelm::platform {
 
 struct Failure {
     int error = 0;       // the error number of the step that failed; 0 when the system gave none
-    std::string reason;  // for the user: "disk full", "lp: exit status 1"
+    std::string reason;  // for the user: "disk full", "exit status 1"
 
     bool operator==(const Failure&) const = default;
 };

@@ -5,11 +5,14 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 extern char** environ;
 
@@ -37,14 +40,29 @@ constexpr int kNotFound = 127;
 // The failure of a call that set errno, named after the command.
 Failure call_failure(const std::string& name, int error) { return {error, name + ": " + std::strerror(error)}; }
 
-std::optional<Failure> outcome(const std::string& name, int status) {
+// Nothing for an exit with status 0, else how the command ended, in words that
+// leave the command's name to the caller.
+std::optional<Failure> outcome(int status) {
     if (WIFEXITED(status)) {
         if (WEXITSTATUS(status) == 0) return std::nullopt;
-        if (WEXITSTATUS(status) == kNotFound) return Failure{0, name + ": not found"};
-        return Failure{0, name + ": exit status " + std::to_string(WEXITSTATUS(status))};
+        if (WEXITSTATUS(status) == kNotFound) return Failure{0, "not found"};
+        return Failure{0, "exit status " + std::to_string(WEXITSTATUS(status))};
     }
-    if (WIFSIGNALED(status)) return Failure{0, name + ": ended by signal " + std::to_string(WTERMSIG(status))};
-    return Failure{0, name + ": did not end"};
+    if (WIFSIGNALED(status)) return Failure{0, "ended by signal " + std::to_string(WTERMSIG(status))};
+    return Failure{0, "did not end"};
+}
+
+// A look for the command's end, where the system cannot tell it by a descriptor.
+constexpr int kLookMs = 50;
+
+// A descriptor that becomes readable when the child ends; -1 where the system has none.
+int exit_descriptor(pid_t pid) {
+#ifdef SYS_pidfd_open
+    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+#else
+    (void)pid;
+    return -1;
+#endif
 }
 
 // The child's signals as a fresh program finds them; in a session of its own
@@ -75,16 +93,6 @@ int spawn(const std::vector<std::string>& words, posix_spawn_file_actions_t& act
     const int error = posix_spawnp(&pid, argv[0], &actions, &attributes.attr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     return error;
-}
-
-// Writes all of the input; a reader that stops early ends the writing, without SIGPIPE.
-void send_all(int fd, std::string_view input) {
-    while (!input.empty()) {
-        const ssize_t n = ::send(fd, input.data(), input.size(), MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        input.remove_prefix(static_cast<std::size_t>(n));
-    }
 }
 
 // Feeds the input and collects the output at once, so that neither side can
@@ -145,28 +153,120 @@ Expected<Collected> run_collecting(const std::vector<std::string>& words, std::s
     return result;
 }
 
-std::optional<Failure> run_with_input(const std::vector<std::string>& words, std::string_view input) {
-    if (words.empty()) return Failure{0, "no command"};
+RunningCommand::RunningCommand(const std::vector<std::string>& words, std::string input, int time_limit_ms)
+    : m_data(std::move(input)), m_deadline(Clock::now() + std::chrono::milliseconds(time_limit_ms)) {
+    m_over = true;
+    if (words.empty()) {
+        m_failure = Failure{0, "no command"};
+        return;
+    }
     int ends[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return call_failure(words[0], errno);
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+        m_failure = Failure{errno, std::strerror(errno)};
+        return;
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, ends[1], 0);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid = 0;
-    const int error = spawn(words, actions, true, pid);
+    const int error = spawn(words, actions, true, m_pid);
     ::close(ends[1]);
     if (error != 0) {
         ::close(ends[0]);
-        if (error == ENOENT) return Failure{error, words[0] + ": not found"};
-        return call_failure(words[0], error);
+        m_failure = Failure{error, error == ENOENT ? std::string("not found") : std::strerror(error)};
+        return;
     }
-    send_all(ends[0], input);
-    ::close(ends[0]);
+    m_over = false;
+    m_input = ends[0];
+    ::fcntl(m_input, F_SETFL, ::fcntl(m_input, F_GETFL) | O_NONBLOCK);
+    m_exit_fd = exit_descriptor(m_pid);
+    if (m_data.empty()) close_input();
+}
+
+RunningCommand::~RunningCommand() {
+    if (!m_over) end_group(Failure{0, "ended"});
+}
+
+void RunningCommand::add_poll_fds(std::vector<pollfd>& fds) const {
+    if (m_over) return;
+    if (m_input >= 0) fds.push_back({m_input, POLLOUT, 0});
+    if (m_exit_fd >= 0) fds.push_back({m_exit_fd, POLLIN, 0});
+}
+
+int RunningCommand::wait_ms() const {
+    if (m_over) return -1;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(m_deadline - Clock::now()).count();
+    const int ms = static_cast<int>(std::clamp<decltype(left)>(left, 0, 1 << 30));
+    return m_exit_fd >= 0 ? ms : std::min(ms, kLookMs);
+}
+
+bool RunningCommand::advance() {
+    if (m_over) return true;
+    while (m_input >= 0 && m_fed < m_data.size()) {
+        const ssize_t n = ::send(m_input, m_data.data() + m_fed, m_data.size() - m_fed, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            m_fed += static_cast<std::size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+            close_input();  // the command has stopped reading
+        }
+    }
+    if (m_input >= 0 && m_fed >= m_data.size()) close_input();
     int status = 0;
-    if (wait_for(pid, status) < 0) return call_failure(words[0], errno);
-    return outcome(words[0], status);
+    const pid_t done = ::waitpid(m_pid, &status, WNOHANG);
+    if (done == m_pid) {
+        take_status(status);
+    } else if (done < 0 && errno != EINTR) {
+        m_over = true;
+        m_failure = Failure{errno, std::strerror(errno)};
+        close_input();
+    } else if (Clock::now() >= m_deadline) {
+        end_group(Failure{ETIMEDOUT, "timed out"});
+    }
+    return m_over;
+}
+
+void RunningCommand::finish(int ms) {
+    const auto until = std::min(m_deadline, Clock::now() + std::chrono::milliseconds(ms));
+    while (!advance()) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
+        if (left <= 0) {
+            end_group(Failure{0, "stopped at the end"});
+            return;
+        }
+        std::vector<pollfd> fds;
+        add_poll_fds(fds);
+        const int wait = std::min(wait_ms(), static_cast<int>(left));
+        if (fds.empty())
+            ::poll(nullptr, 0, wait);
+        else
+            ::poll(fds.data(), fds.size(), wait);
+    }
+}
+
+// The whole group killed, then the command's end taken.
+void RunningCommand::end_group(Failure why) {
+    ::kill(-m_pid, SIGKILL);
+    int status = 0;
+    wait_for(m_pid, status);
+    take_status(status);
+    m_failure = std::move(why);
+}
+
+void RunningCommand::take_status(int status) {
+    m_over = true;
+    m_failure = outcome(status);
+    close_input();
+    if (m_exit_fd >= 0) ::close(m_exit_fd);
+    m_exit_fd = -1;
+}
+
+void RunningCommand::close_input() {
+    if (m_input >= 0) ::close(m_input);
+    m_input = -1;
 }
 
 std::optional<Failure> start_detached(const std::vector<std::string>& words) {

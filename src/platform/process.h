@@ -1,9 +1,13 @@
 // Commands run without a shell: the words go to the program as its arguments,
 // so no text in them can run anything else. Used for the print command and
-// the alarm command, neither of which may touch the organiser's terminal, and
-// for the helper programs of the kelm command.
+// the alarm command, neither of which may touch the organiser's terminal or
+// hold it up, and for the helper programs of the kelm command.
 #pragma once
 
+#include <poll.h>
+#include <sys/types.h>
+
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,10 +18,51 @@
 
 namespace kelm::platform {
 
-// Runs the command with the input on its standard input and waits for it; its
-// output is discarded. Nothing when it ended with status 0, else why not
-// ("lp: not found", "lp: exit status 1").
-std::optional<Failure> run_with_input(const std::vector<std::string>& words, std::string_view input);
+// A command started on an input and left to run, with its output discarded:
+// it has a session, and so a process group, of its own, away from the
+// terminal; its input is fed as it takes it, never waiting on it; and when it
+// runs over its time it is ended, its whole group with it. The caller waits
+// on its descriptors (add_poll_fds, wait_ms) and calls advance after each wait.
+class RunningCommand {
+public:
+    RunningCommand(const std::vector<std::string>& words, std::string input, int time_limit_ms);
+    // Ends the command, its whole group, if it still runs.
+    ~RunningCommand();
+    RunningCommand(const RunningCommand&) = delete;
+    RunningCommand& operator=(const RunningCommand&) = delete;
+
+    // What to wait on: the input while some is left to feed, and the
+    // command's end where the system lets it be waited on.
+    void add_poll_fds(std::vector<pollfd>& fds) const;
+    // How long a wait may last before advance is due (the time limit, or a
+    // short look where the end cannot be waited on); -1 once it is over.
+    int wait_ms() const;
+    // Feeds what the command takes, takes its end, and ends it when over its
+    // time; true once it is over.
+    bool advance();
+    bool over() const { return m_over; }
+    // Once over: nothing when it ended with status 0, else why not, in words
+    // that leave the naming of the command to the caller ("not found", "exit
+    // status 1", "ended by signal 9"; "timed out", with the error ETIMEDOUT).
+    const std::optional<Failure>& failure() const { return m_failure; }
+    // Waits up to ms for the command to end, then ends it.
+    void finish(int ms);
+
+private:
+    using Clock = std::chrono::steady_clock;
+    void end_group(Failure why);
+    void take_status(int status);
+    void close_input();
+
+    pid_t m_pid = -1;
+    int m_input = -1;    // our end of its standard input
+    int m_exit_fd = -1;  // readable when it has ended; -1 where the system has none
+    std::string m_data;  // the input
+    std::size_t m_fed = 0;
+    Clock::time_point m_deadline;
+    bool m_over = false;
+    std::optional<Failure> m_failure;
+};
 
 // What a command collected from wrote, and how it ended.
 struct Collected {

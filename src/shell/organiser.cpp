@@ -47,6 +47,12 @@ void Organiser::use_settings(const settings::SettingsFile& file) {
 }
 
 int Organiser::run() {
+    const int status = run_to_the_end();
+    m_console.finish_printing();
+    return status;
+}
+
+int Organiser::run_to_the_end() {
     if (const std::optional<platform::Failure> failure = m_platform.files().check_writable()) {
         m_console.set_video_mode(1);
         return end_after([&] { tell_folder_unusable(m_console, *failure); });
@@ -84,8 +90,8 @@ int Organiser::leave_after_unreadable(const storage::LoadFailed& failed) {
 }
 
 // No one may be there to answer: every file is tried once. The data files
-// first: a printer that blocks or fails cannot keep them from being saved; the
-// listing is then printed without a word, there is no screen.
+// first: a print command that hangs or fails cannot keep them from being
+// saved; the listing is then printed without a word, there is no screen.
 int Organiser::save_after_hangup() {
     put_back_held();
     const bool saved = write_data_files().empty();

@@ -35,7 +35,8 @@ public:
     // problems are shown at the first prompt.
     void use_settings(const settings::SettingsFile& file);
 
-    // Runs start-up, the main loop and the exit sequence; returns the exit status.
+    // Runs start-up, the main loop and the exit sequence; returns the exit
+    // status. The print command is seen to last, after every save.
     int run();
 
     console::Console& console() { return m_console; }
@@ -56,6 +57,7 @@ public:
     calculator::screens::CalculatorScreen& calculator_screen() { return m_calculator_screen; }
 
 private:
+    int run_to_the_end();
     void start_up();
     void show_settings_problems();
     void ask_today();

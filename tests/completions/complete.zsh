@@ -1,7 +1,7 @@
 # zsh -f complete.zsh FOLDER LINE: the matches zsh's completion offers for LINE.
 zmodload zsh/zpty
 zpty z zsh -f -i
-zpty -w z "PROMPT='>' ; fpath=($1 \$fpath); autoload -U compinit; compinit -u -d /dev/null"
+zpty -w z "PROMPT='>' ; fpath=($1 \$fpath); autoload -U compinit; compinit -u -D"
 zpty -w z 'compadd () { local -a hits; builtin compadd -A hits "$@"; (( $#hits )) && print -r -l -- ${hits/#/<hit>} >&2; builtin compadd "$@" }'
 zpty -w z 'zstyle ":completion:*" list-prompt ""; zstyle ":completion:*" menu no; print "<ready>"'
 zpty -r z line '*<ready>*'

@@ -2,6 +2,9 @@
 // printer routing of the console.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <optional>
+
 #include "console/console.h"
 #include "platform/keys.h"
 #include "support/temp_folder.h"
@@ -288,6 +291,36 @@ TEST_F(ConsoleTest, NewPageOfTheNotePadLeavesTheMessageRow) {
     EXPECT_EQ(text(40, 0, 40), std::string(40, ' '));
     EXPECT_EQ(text(40, 14, 40), std::string(40, ' '));
     EXPECT_EQ(text(40, 15, 40), std::string(40, '#'));
+}
+
+// The legend line's word on a listing the print command did not print: as
+// much as the line's width holds, and always where the listing is.
+TEST(PrintFailureNotice, SaysWhatHappenedAndWhereTheListingIs) {
+    struct Case {
+        std::string_view command;
+        platform::Failure why;
+        std::optional<platform::Failure> file_problem;
+        std::size_t width;
+        std::string shown;
+    };
+    const platform::Failure status1{0, "exit status 1"};
+    const platform::Failure timed_out{ETIMEDOUT, "timed out"};
+    const platform::Failure disk_full{ENOSPC, "PRINTER.TXT: No space left on device"};
+    const Case cases[] = {
+        {"lp", status1, {}, 79, "lp failed (exit status 1): listing kept in PRINTER.TXT"},
+        {"lp", status1, {}, 40, "lp failed: listing kept in PRINTER.TXT"},
+        {"/usr/bin/lpr", {ENOENT, "not found"}, {}, 40, "lpr failed: listing kept in PRINTER.TXT"},
+        {"lp", timed_out, {}, 79, "lp timed out: listing kept in PRINTER.TXT"},
+        {"lp", timed_out, {}, 40, "lp timed out: kept in PRINTER.TXT"},
+        {"a-print-command-of-a-long-name", {0, "exit status 2"}, {}, 40, "a-print-comm failed: kept in PRINTER.TXT"},
+        {"lp", status1, disk_full, 79, "lp failed (exit status 1); PRINTER.TXT: No space left on device"},
+        {"lp", status1, disk_full, 40, "lp failed; PRINTER.TXT: No space left on"},
+    };
+    for (const Case& c : cases) {
+        const std::string shown = print_failure_notice(c.command, c.why, c.file_problem, c.width);
+        EXPECT_EQ(shown, c.shown) << c.command << ", " << c.why.reason << ", width " << c.width;
+        EXPECT_LE(shown.size(), c.width);
+    }
 }
 
 }  // namespace

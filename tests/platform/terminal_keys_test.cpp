@@ -63,6 +63,28 @@ TEST(KeyDecoder, KeysTextAndDroppedBytes) {
     for (const Case& c : cases) EXPECT_EQ(decode_all(c.bytes), c.keys) << c.name;
 }
 
+// In an 8-bit locale typed text comes one byte a character: a Latin-1 é
+// arrives as code page 437's, a character that code page lacks is dropped
+// alone, and Alt with a letter is dropped whole.
+TEST(KeyDecoder, EightBitTextArrivesAsCodePage437) {
+    const CharacterSet latin1 = CharacterSet::eight_bit(
+        [](char32_t ch) -> std::optional<std::uint8_t> {
+            if (ch < 0x100) return static_cast<std::uint8_t>(ch);
+            return std::nullopt;
+        },
+        [](std::uint8_t byte) -> std::optional<char32_t> { return byte; }, "", false);
+    const KeyDecoder decoder(kKeys, latin1);
+    std::vector<int> keys;
+    for (std::string_view bytes = "caf\xE9\xA4!\033\xE9" "a\xC3\xA9"; !bytes.empty();) {
+        const KeyDecoder::Result r = decoder.next(bytes, true);
+        if (r.key) keys.push_back(*r.key);
+        ASSERT_GT(r.used, 0u);
+        bytes.remove_prefix(r.used);
+    }
+    // The bytes of a UTF-8 é are two Latin-1 characters, Ã and ©, of which code page 437 has none.
+    EXPECT_EQ(keys, (std::vector<int>{'c', 'a', 'f', 0x82, '!', 'a'}));
+}
+
 // The start of what may be a longer key waits for more bytes, unless none will come.
 TEST(KeyDecoder, ThePossibleStartOfALongerKeyWaits) {
     const KeyDecoder decoder(kKeys);

@@ -41,9 +41,9 @@ TEST(PrintSetting, ACommandGetsEachListingInUtf8WithLineFeeds) {
 TEST(PrintSetting, AFailedCommandIsShownAndTheListingKeptInPrinterTxt) {
     Harness s;
     open_day_list_with_an_accent(s, "print = \"lp\"\n");
-    s.platform().set_print_command_answer(platform::Failure{0, "lp: exit status 1"});
+    s.platform().set_print_command_answer(platform::Failure{0, "exit status 1"});
     s.press({key::kF8, 'y'});
-    EXPECT_EQ(trimmed(s.row(24)), "Printer command failed: lp: exit status 1; kept in PRINTER.TXT") << s.dump();
+    EXPECT_EQ(trimmed(s.row(24)), "lp failed (exit status 1): listing kept in PRINTER.TXT") << s.dump();
     const std::vector<std::uint8_t> kept = s.read_file("PRINTER.TXT");
     EXPECT_EQ(std::string(kept.begin(), kept.end()), s.printed());
     EXPECT_NE(s.printed().find("Caf\x82 Ost\r\r\n"), std::string::npos) << "the file keeps its own bytes";

@@ -51,10 +51,10 @@ std::optional<platform::Failure> TestPlatform::flush_printer() {
     return problem;
 }
 
-std::optional<platform::Failure> TestPlatform::run_print_command(const std::vector<std::string>& words, std::string_view listing) {
+void TestPlatform::start_print_command(const std::vector<std::string>& words, std::string text) {
     std::lock_guard lock(m_mutex);
-    m_commands.push_back({words, std::string(listing)});
-    return m_print_command_answer;
+    m_commands.push_back({words, std::move(text)});
+    m_print_ended = platform::PrintEnded{m_print_command_answer};
 }
 
 void TestPlatform::start_command(const std::vector<std::string>& words) {

@@ -28,8 +28,8 @@ public:
     void pause_ms(int ms) override;
     void print(std::string_view bytes) override;
     std::optional<platform::Failure> flush_printer() override;
-    // Commands are recorded, never run.
-    std::optional<platform::Failure> run_print_command(const std::vector<std::string>& words, std::string_view listing) override;
+    // Commands are recorded, never run; the print command ends at once with the answer set.
+    void start_print_command(const std::vector<std::string>& words, std::string text) override;
     void start_command(const std::vector<std::string>& words) override;
 
     // --- the test's side -----------------------------------------------------

@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "terminal/pty_harness.h"
+#include "terminal/steps.h"
 
 namespace kelm::test {
 namespace {
@@ -61,6 +62,34 @@ TEST(TerminalCharset, PlainCLocaleStillShowsBoxCharacters) {
     ASSERT_TRUE(t.start_at_menu()) << t.dump();
     EXPECT_EQ(t.text(39, 15, 1), "╠") << t.dump();
     EXPECT_EQ(t.text(65, 23, 1), "╩");
+}
+
+// Under an ISO-8859-1 locale the terminal is spoken to in Latin-1: the
+// frame's lines come through its line-drawing set (single lines, which is
+// what xterm's has), other characters as their Latin-1 byte or a stand-in,
+// and an é typed as its Latin-1 byte is kept as code page 437's.
+TEST(TerminalCharset, Latin1LocaleDrawsLinesThroughTheLineDrawingSet) {
+    const std::string locales = latin1_locale_folder();
+    ASSERT_FALSE(locales.empty()) << "localedef could not make en_US.ISO-8859-1";
+    PtyHarness::Options o;
+    o.env = {"LANG=en_US.ISO-8859-1", "LOCPATH=" + locales};
+    o.utf8 = false;
+    PtyHarness t(o);
+    t.write_file("CALC.MRT", std::string("\x82\x01\xE1!\0\x1A", 6));  // a tape line: é ☺ ß !
+    ASSERT_TRUE(t.start_at_menu()) << t.dump();
+    EXPECT_EQ(t.text(39, 15, 1), "├") << t.dump();  // ╠
+    EXPECT_EQ(t.text(65, 23, 1), "┴");             // ╩
+    EXPECT_EQ(t.text(40, 15, 3), "───");            // ═
+    EXPECT_EQ(t.output().find("\xE2\x95"), std::string::npos) << "UTF-8 box characters were sent";
+    EXPECT_NE(t.output().find("\xE9?\xDF!"), std::string::npos) << "the tape line in Latin-1";
+    t.press("kf2");
+    t.type("caf\xE9");
+    ASSERT_TRUE(back_to_menu(t));
+    t.send("\033");
+    ASSERT_EQ(t.wait_exit(), 0);
+    const auto notes = t.read_file("NOTES.NP");
+    ASSERT_TRUE(notes);
+    EXPECT_NE(std::string(notes->begin(), notes->end()).find("caf\x82"), std::string::npos);
 }
 
 struct ColourCase {

@@ -2,6 +2,11 @@
 // terminfo entry gives them, arrive as the organiser's key codes.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
+#include "platform/keys.h"
+#include "platform/terminal/caps.h"
+#include "platform/terminal/keys.h"
 #include "terminal/pty_harness.h"
 
 namespace kelm::test {
@@ -141,17 +146,20 @@ TEST_P(KeyDecoding, KeypadSequencesAreDigits) {
     EXPECT_TRUE(t.wait_for_text("Press I for introduction")) << t.dump();
 }
 
-// Every function key cancels a text field; the date prompt then takes the
-// system date and goes on, where an undecoded sequence would leave it waiting.
+// Function key f, typed into the date prompt's field, cancels it: the date
+// prompt then takes the system date and goes on, where an undecoded sequence
+// would leave it waiting.
+void expect_function_key_cancels_a_text_field(const PtyHarness::Options& o, int f) {
+    SCOPED_TRACE(f);
+    PtyHarness t(o);
+    go_to_date_prompt(t);
+    t.type("12");
+    t.send_key(("kf" + std::to_string(f)).c_str());
+    EXPECT_TRUE(t.wait_for_text("Press I for introduction", 2000)) << t.dump();
+}
+
 TEST_P(KeyDecoding, FunctionKeysCancelATextField) {
-    for (int f = 5; f <= 10; ++f) {
-        SCOPED_TRACE(f);
-        PtyHarness t(options());
-        go_to_date_prompt(t);
-        t.type("12");
-        t.send_key(("kf" + std::to_string(f)).c_str());
-        EXPECT_TRUE(t.wait_for_text("Press I for introduction", 2000)) << t.dump();
-    }
+    for (int f = 5; f <= 10; ++f) expect_function_key_cancels_a_text_field(options(), f);
 }
 
 // At the function menu F1 to F4 enter the modules, each shown by its own
@@ -209,6 +217,38 @@ TEST_P(KeyDecoding, AltDigitsAreFunctionKeys) {
     t.wait_quiet();
     t.send("\0330");
     EXPECT_TRUE(t.wait_for_text("Press RETURN to leave help.")) << t.dump();
+}
+
+// A VT100's description gives keys of its keypad for F5 to F10 (F10 is the
+// keypad's 8): they are function keys, each cancelling a text field, and F10
+// opens help at the function menu. Its keypad's 9, named F0 there, stays a digit.
+TEST(KeyDecodingVt100, TheDescriptionsFunctionKeysWinOverTheKeypad) {
+    PtyHarness::Options o;
+    o.term = "vt100";
+    for (int f = 5; f <= 9; ++f) expect_function_key_cancels_a_text_field(o, f);
+    PtyHarness t(o);
+    go_to_date_prompt(t);
+    t.type(t.terminfo("kf0"));
+    EXPECT_EQ(field_text(t), "9") << t.dump();
+    t.send_key("kf10");
+    ASSERT_TRUE(t.wait_for_text("Press I for introduction", 2000)) << t.dump();
+    t.send("\r");
+    ASSERT_TRUE(t.wait_for_text("Select Function 1 thru 4 >> ")) << t.dump();
+    t.wait_quiet();
+    t.send_key("kf10");
+    EXPECT_TRUE(t.wait_for_text("Press RETURN to leave help.")) << t.dump();
+}
+
+// A description without F10 names it F0 (a VT52's).
+TEST(KeyDecodingVt52, FZeroIsTenWhereThereIsNoTen) {
+    ASSERT_TRUE(terminfo_string("vt52", "kf10").empty());
+    const std::string f0 = terminfo_string("vt52", "kf0");
+    ASSERT_FALSE(f0.empty());
+    ::setenv("TERM", "vt52", 1);
+    const platform::Expected<platform::TerminalCaps> caps = platform::load_terminal_caps();
+    ASSERT_TRUE(caps) << caps.failure().reason;
+    const platform::KeyDecoder decoder(caps->keys);
+    EXPECT_EQ(decoder.next(f0, true).key, key::kF10);
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, KeyDecoding,

@@ -72,16 +72,16 @@ TEST_P(LeavingTheTerminal, LeavesItClean) {
     EXPECT_EQ(pen.fg, -1);
     EXPECT_EQ(pen.bg, -1);
     EXPECT_FALSE(pen.bold || pen.reverse || pen.blink);
-    if (!terminfo_string(w.term, "smcup").empty()) {
-        // The normal screen is as it was before the program started: empty.
-        EXPECT_EQ(t.dump().find("Select Function"), std::string::npos) << t.dump();
-    }
+    // The normal screen is as it was before the program started, empty; a
+    // terminal without an alternate screen is cleared.
+    EXPECT_EQ(t.dump().find("Select Function"), std::string::npos) << t.dump();
 }
 
 INSTANTIATE_TEST_SUITE_P(WaysOut, LeavingTheTerminal,
                          ::testing::Values(WayOut{"EscXterm", "xterm-256color", "\033", 0, 0},
                                            WayOut{"EscScreen", "screen-256color", "\033", 0, 0},
                                            WayOut{"EscLinux", "linux", "\033", 0, 0},
+                                           WayOut{"EscVt220", "vt220", "\033", 0, 0},
                                            WayOut{"EscTmux", "tmux-256color", "\033", 0, 0},
                                            WayOut{"EscRxvt", "rxvt-unicode-256color", "\033", 0, 0},
                                            WayOut{"CtrlC", "xterm-256color", "\003", 0, 0},

@@ -1,11 +1,14 @@
 // The terminal output replayed through libvterm: after every refresh of a
 // screen changed at random, the emulator shows each cell's character and
-// colours and the cursor exactly as the model has them, on each terminal type.
+// colours and the cursor exactly as the model has them, on each terminal type,
+// in UTF-8 and in an 8-bit character set with the terminal's line drawing.
 #include <gtest/gtest.h>
 
 #include <vterm.h>
 
+#include <array>
 #include <cstdlib>
+#include <functional>
 #include <random>
 #include <string>
 
@@ -22,9 +25,21 @@ int colour_index(const VTermColor& c, bool foreground) {
     return VTERM_COLOR_IS_INDEXED(&c) ? c.indexed.idx : -2;
 }
 
+// ISO-8859-1: the first 256 code points, one byte each.
+CharacterSet latin1(const TerminalCaps& caps) {
+    const bool selects = !caps.draw.smacs.empty() && !caps.draw.rmacs.empty();
+    return CharacterSet::eight_bit(
+        [](char32_t ch) -> std::optional<std::uint8_t> {
+            if (ch < 0x100) return static_cast<std::uint8_t>(ch);
+            return std::nullopt;
+        },
+        [](std::uint8_t byte) -> std::optional<char32_t> { return byte; }, caps.acsc, selects);
+}
+
 class Emulator {
 public:
-    Emulator() : m_vt(vterm_new(TextScreen::kRows, TextScreen::kMaxColumns)) {
+    // A Latin-1 emulator takes each byte from 0x80 up as its Latin-1 character.
+    explicit Emulator(bool latin1 = false) : m_vt(vterm_new(TextScreen::kRows, TextScreen::kMaxColumns)), m_latin1(latin1) {
         vterm_set_utf8(m_vt, 1);
         m_screen = vterm_obtain_screen(m_vt);
         vterm_screen_reset(m_screen, 1);
@@ -34,12 +49,25 @@ public:
     Emulator& operator=(const Emulator&) = delete;
 
     void write(const std::string& bytes) {
-        vterm_input_write(m_vt, bytes.data(), bytes.size());
+        std::string text;
+        if (m_latin1) {
+            for (const char c : bytes) append_utf8(text, static_cast<unsigned char>(c));
+        }
+        const std::string& in = m_latin1 ? text : bytes;
+        vterm_input_write(m_vt, in.data(), in.size());
         vterm_screen_flush_damage(m_screen);
     }
 
+    char32_t shown(int col, int row) const {
+        VTermScreenCell got{};
+        vterm_screen_get_cell(m_screen, VTermPos{row, col}, &got);
+        return got.chars[0] ? got.chars[0] : U' ';
+    }
+
     // The first difference from the model's shown page, or empty.
-    std::string difference(const TextScreen& model, const ScreenPainter& painter) const {
+    // What each screen byte should show: its own character unless told otherwise.
+    std::string difference(const TextScreen& model, const ScreenPainter& painter,
+                           const std::function<char32_t(std::uint8_t)>& shows = cp437_to_unicode) const {
         const int page = model.shown_page();
         for (int row = 0; row < TextScreen::kRows; ++row) {
             for (int col = 0; col < model.columns(); ++col) {
@@ -50,7 +78,7 @@ public:
                 const char32_t ch = got.chars[0] ? got.chars[0] : U' ';
                 // A blank shows only its background: its foreground and boldness may be any.
                 const bool blank = ch == U' ' && !pen.reverse;
-                if (ch != cp437_to_unicode(want.ch) || colour_index(got.bg, false) != pen.bg ||
+                if (ch != shows(want.ch) || colour_index(got.bg, false) != pen.bg ||
                     (got.attrs.reverse != 0) != pen.reverse ||
                     (!blank && (colour_index(got.fg, true) != pen.fg || (got.attrs.bold != 0) != pen.bold)))
                     return "cell " + std::to_string(col) + "," + std::to_string(row);
@@ -66,6 +94,7 @@ public:
 private:
     VTerm* m_vt;
     VTermScreen* m_screen;
+    bool m_latin1;
 };
 
 ColourMode mode_of(int colours) {
@@ -74,22 +103,20 @@ ColourMode mode_of(int colours) {
 
 class PainterReplay : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(PainterReplay, EveryRefreshShowsTheModelExactly) {
-    ::setenv("TERM", GetParam(), 1);
-    const Expected<TerminalCaps> loaded = load_terminal_caps();
-    ASSERT_TRUE(loaded) << loaded.failure().reason;
-    const TerminalCaps& caps = *loaded;
-    ScreenPainter painter(caps.draw, mode_of(caps.colours));
-    Emulator vt;
+// Random refreshes in the character set, each compared with what the bytes should show.
+void replay_at_random(const TerminalCaps& caps, const CharacterSet& charset, Emulator& vt,
+                      const std::function<char32_t(std::uint8_t)>& shows) {
+    ScreenPainter painter(caps.draw, mode_of(caps.colours), charset);
     TextScreen model;
     model.set_mode(3);
     std::string out;
+    if (charset.uses_line_drawing()) out += caps.enacs;
     painter.reset_pen(out);
     out += caps.draw.clear;
     painter.cleared();
     painter.paint(model, ~0u, TextScreen::kRows, TextScreen::kMaxColumns, out);
     vt.write(out);
-    ASSERT_EQ(vt.difference(model, painter), "");
+    ASSERT_EQ(vt.difference(model, painter, shows), "");
     model.take_changed_rows(0);
 
     std::mt19937 random(7);
@@ -114,8 +141,41 @@ TEST_P(PainterReplay, EveryRefreshShowsTheModelExactly) {
         out.clear();
         painter.paint(model, model.take_changed_rows(0), TextScreen::kRows, TextScreen::kMaxColumns, out);
         vt.write(out);
-        ASSERT_EQ(vt.difference(model, painter), "") << "refresh " << refresh;
+        ASSERT_EQ(vt.difference(model, painter, shows), "") << "refresh " << refresh;
     }
+}
+
+TEST_P(PainterReplay, EveryRefreshShowsTheModelExactly) {
+    ::setenv("TERM", GetParam(), 1);
+    const Expected<TerminalCaps> loaded = load_terminal_caps();
+    ASSERT_TRUE(loaded) << loaded.failure().reason;
+    const TerminalCaps& caps = *loaded;
+    Emulator vt;
+    replay_at_random(caps, utf8_character_set(), vt, cp437_to_unicode);
+}
+
+// In Latin-1 each cell shows the character of its glyph: its Latin-1 byte's,
+// or what the terminal's line-drawing set shows for it (the emulator asked
+// once for each). The set selected is tracked through resets and moves.
+TEST_P(PainterReplay, EveryRefreshShowsTheGlyphsInLatin1) {
+    ::setenv("TERM", GetParam(), 1);
+    const Expected<TerminalCaps> loaded = load_terminal_caps();
+    ASSERT_TRUE(loaded) << loaded.failure().reason;
+    const TerminalCaps& caps = *loaded;
+    const CharacterSet charset = latin1(caps);
+    std::array<char32_t, 256> expected{};
+    for (int b = 0; b < 256; ++b) {
+        const Glyph& glyph = charset.glyph(static_cast<std::uint8_t>(b));
+        ASSERT_EQ(glyph.bytes.size(), 1u) << b;
+        expected[b] = static_cast<unsigned char>(glyph.bytes[0]);
+        if (glyph.line_drawing) {
+            Emulator probe(true);
+            probe.write(caps.enacs + caps.draw.smacs + glyph.bytes + caps.draw.rmacs);
+            expected[b] = probe.shown(0, 0);
+        }
+    }
+    Emulator vt(true);
+    replay_at_random(caps, charset, vt, [&](std::uint8_t b) { return expected[b]; });
 }
 
 // No cursor address is shorter than the bound the painter trusts to skip

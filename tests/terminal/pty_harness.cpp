@@ -70,6 +70,36 @@ std::vector<std::uint8_t> readable_config(int columns) {
     return {image.begin(), image.end()};
 }
 
+namespace {
+
+// The folder of the made locale, removed when the tests end.
+struct MadeLocales {
+    std::filesystem::path folder;
+    ~MadeLocales() {
+        std::error_code ec;
+        if (!folder.empty()) std::filesystem::remove_all(folder, ec);
+    }
+};
+
+}  // namespace
+
+std::string latin1_locale_folder() {
+    static const MadeLocales made = [] {
+        MadeLocales m;
+        m.folder = make_temp_dir();
+        if (m.folder.empty()) return m;
+        const std::string command =
+            "localedef -i en_US -f ISO-8859-1 '" + (m.folder / "en_US.ISO-8859-1").string() + "' >/dev/null 2>&1";
+        if (std::system(command.c_str()) != 0) {
+            std::error_code ec;
+            std::filesystem::remove_all(m.folder, ec);
+            m.folder.clear();
+        }
+        return m;
+    }();
+    return made.folder.string();
+}
+
 std::string test_name_of_term(std::string term) {
     for (char& c : term)
         if (c == '-') c = '_';
@@ -86,7 +116,7 @@ PtyHarness::PtyHarness(Options options) : m_options(std::move(options)) {
         write_file("CONFIG.MRT", std::string_view(reinterpret_cast<const char*>(c.data()), c.size()));
     }
     m_vt = vterm_new(m_options.rows, m_options.cols);
-    vterm_set_utf8(m_vt, 1);
+    vterm_set_utf8(m_vt, m_options.utf8 ? 1 : 0);
     vterm_output_set_callback(m_vt, HarnessCallbacks::output, this);
     m_screen = vterm_obtain_screen(m_vt);
     vterm_screen_set_callbacks(m_screen, &kScreenCallbacks, this);
@@ -115,7 +145,8 @@ bool PtyHarness::start() {
     if (pid < 0) return false;
     if (pid == 0) {
         if (::chdir(m_dir.c_str()) != 0) ::_exit(126);
-        for (const char* name : {"ESCDELAY", "LINES", "COLUMNS", "LC_ALL", "TERMINFO", "NCURSES_NO_UTF8_ACS"})
+        for (const char* name :
+             {"ESCDELAY", "LINES", "COLUMNS", "LC_ALL", "LC_CTYPE", "LOCPATH", "TERMINFO", "NCURSES_NO_UTF8_ACS"})
             ::unsetenv(name);
         ::setenv("TERM", m_options.term.c_str(), 1);
         ::setenv("LANG", "C.UTF-8", 1);

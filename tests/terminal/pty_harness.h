@@ -33,6 +33,10 @@ std::vector<std::uint8_t> readable_config(int columns);
 // A terminfo string capability of a terminal type ("kf1", "kcuu1"); empty when it has none.
 std::string terminfo_string(const std::string& term, const char* capability);
 
+// A folder of locales holding en_US.ISO-8859-1, made once for the tests
+// (LOCPATH names it); empty when it could not be made.
+std::string latin1_locale_folder();
+
 // A terminal type as part of a test's name: "xterm-256color" -> "xterm_256color".
 std::string test_name_of_term(std::string term);
 
@@ -46,6 +50,9 @@ public:
         std::optional<std::vector<std::uint8_t>> config = readable_config(80);
         // Extra environment entries ("ESCDELAY=100").
         std::vector<std::string> env;
+        // The emulator reads UTF-8; without, one byte a character (the bytes
+        // from 0x80 up show as the ASCII character below them).
+        bool utf8 = true;
         // Largest file the program may write, in bytes (a disk that is full); 0: no limit.
         long file_size_limit = 0;
         // A data folder to share with another run; empty: a new one, removed at the end.

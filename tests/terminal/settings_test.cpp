@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 #include <vector>
 
 #include "model/accountant/month_book.h"
 #include "pty_harness.h"
 #include "support/records.h"
+#include "terminal/steps.h"
 
 namespace kelm::test {
 namespace {
@@ -40,6 +43,112 @@ TEST(TerminalSettings, AListingGoesToThePrintCommandInUtf8) {
     EXPECT_EQ(text.find('\r'), std::string::npos) << text;
     EXPECT_FALSE(fs::exists(t.data_dir() / "PRINTER.TXT"));
     EXPECT_NE(t.dump().find("CALCULATOR"), std::string::npos) << "the screen is not disturbed\n" << t.dump();
+}
+
+// A print command that is a script of the test's, in the data folder, whose
+// body runs after it has written its process id to "pid" there.
+void use_print_script(PtyHarness& t, std::string_view body) {
+    t.write_file("print.sh", "#!/bin/sh\necho $$ > pid\n" + std::string(body) + "\n");
+    fs::permissions(t.data_dir() / "print.sh", fs::perms::owner_all);
+    t.write_file("kelm.toml", "print = \"" + (t.data_dir() / "print.sh").string() + "\"\n");
+}
+
+// From the function menu: the Calculator's tape printed; back at its prompt.
+::testing::AssertionResult print_the_tape(PtyHarness& t) {
+    t.send_key("kf4");
+    if (!t.wait_for_text("CALCULATOR")) return ::testing::AssertionFailure() << "no Calculator\n" << t.dump();
+    t.send_key("kf8");
+    if (!t.answer("Print? >> ", "Y")) return ::testing::AssertionFailure() << "no question\n" << t.dump();
+    return ::testing::AssertionSuccess();
+}
+
+// Whether the process of the id in the file runs: not gone, nor a zombie that
+// its new parent has yet to reap.
+bool running(const PtyHarness& t, const char* pid_file) {
+    const auto bytes = t.read_file(pid_file);
+    if (!bytes || bytes->empty()) return false;
+    std::ifstream stat("/proc/" + std::string(bytes->begin(), bytes->end() - 1) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return false;
+    const std::size_t close = line.rfind(')');
+    return close != std::string::npos && line.compare(close + 1, 3, " Z ") != 0;
+}
+
+// It has ended, or does within a second.
+bool ended(const PtyHarness& t, const char* pid_file) {
+    for (int waited = 0; waited < 1000 && running(t, pid_file); waited += 20)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return !running(t, pid_file);
+}
+
+std::string printer_file(const PtyHarness& t) {
+    const auto bytes = t.read_file("PRINTER.TXT");
+    return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
+}
+
+// A command that fails: the legend line says so until the next key, and the
+// listing is kept in PRINTER.TXT in its own bytes.
+TEST(TerminalSettings, AFailedPrintCommandKeepsTheListingInPrinterTxt) {
+    PtyHarness t;
+    use_print_script(t, "cat > /dev/null; exit 3");
+    ASSERT_TRUE(t.start_at_menu()) << t.dump();
+    ASSERT_TRUE(print_the_tape(t));
+    EXPECT_TRUE(t.wait_for_text("print.sh failed (exit status 3): listing kept in PRINTER.TXT")) << t.dump();
+    EXPECT_NE(printer_file(t).find("*** END ***\r\n"), std::string::npos) << printer_file(t);
+    t.type("7");
+    EXPECT_EQ(t.text(0, 24, 8), "F1-TIME ") << t.dump();
+}
+
+// From a new start: a print command that hangs (its background child's id in
+// "child") is given the tape, and the text typed in the Note Pad meanwhile
+// shows, with the command still running.
+void type_while_a_print_command_hangs(PtyHarness& t, std::string_view text) {
+    use_print_script(t, "sleep 60 & echo $! > child; wait");
+    ASSERT_TRUE(t.start_at_menu()) << t.dump();
+    ASSERT_TRUE(print_the_tape(t));
+    ASSERT_TRUE(back_to_menu(t));
+    t.send_key("kf2");
+    ASSERT_TRUE(t.wait_for_text("F5-InsLn")) << t.dump();
+    t.type(text);
+    ASSERT_TRUE(t.wait_for_text(text)) << t.dump();
+    EXPECT_TRUE(running(t, "child")) << "the command should still be running";
+}
+
+bool notes_hold(const PtyHarness& t, std::string_view text) {
+    const auto notes = t.read_file("NOTES.NP");
+    return notes && std::string(notes->begin(), notes->end()).find(text) != std::string::npos;
+}
+
+// A command that hangs holds nothing up: keys are answered while it runs, and
+// leaving ends it, its whole group, with the listing kept in PRINTER.TXT.
+TEST(TerminalSettings, AHungPrintCommandLeavesTheKeysAnswered) {
+    PtyHarness t;
+    type_while_a_print_command_hangs(t, "typed while printing");
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(back_to_menu(t));
+    t.send("\033");
+    EXPECT_EQ(t.wait_exit(), 0);
+    EXPECT_TRUE(ended(t, "child"));
+    EXPECT_NE(printer_file(t).find("*** END ***"), std::string::npos);
+    EXPECT_TRUE(notes_hold(t, "typed while printing"));
+}
+
+// A hang-up while the command hangs saves every file at once, before the
+// command is seen to (so a shutdown's SIGKILL soon after loses nothing);
+// then the command is ended and its listing kept.
+TEST(TerminalSettings, AHangUpDuringAHungPrintCommandSavesFirst) {
+    PtyHarness t;
+    type_while_a_print_command_hangs(t, "kept line");
+    if (HasFatalFailure()) return;
+    t.signal(SIGHUP);
+    ASSERT_TRUE(wait_for_file(t.data_dir() / "NOTES.NP", 1500));
+    EXPECT_FALSE(t.wait_exit(0)) << "the organiser had already ended";
+    EXPECT_TRUE(running(t, "child")) << "the command was ended before the saves";
+    EXPECT_EQ(t.wait_exit(), 0);
+    for (const char* file : {"CALC.MRT", "ROLODISK.MRT", "PERPETS.MRT"}) EXPECT_TRUE(t.read_file(file)) << file;
+    EXPECT_TRUE(notes_hold(t, "kept line"));
+    EXPECT_TRUE(ended(t, "child"));
+    EXPECT_NE(printer_file(t).find("*** END ***"), std::string::npos);
 }
 
 // touch makes a file of each argument it is given: the time and the

@@ -106,9 +106,11 @@ struct NamedKey {
 };
 
 // clang-format off
-constexpr NamedKey kNamedKeys[] = {
+constexpr NamedKey kFunctionKeys[] = {
     {"kf1", key::kF1}, {"kf2", key::kF2}, {"kf3", key::kF3}, {"kf4", key::kF4}, {"kf5", key::kF5},
     {"kf6", key::kF6}, {"kf7", key::kF7}, {"kf8", key::kF8}, {"kf9", key::kF9}, {"kf10", key::kF10},
+};
+constexpr NamedKey kNamedKeys[] = {
     {"khome", key::kHome}, {"ka1", key::kHome}, {"kcuu1", key::kUp}, {"kpp", key::kPgUp}, {"ka3", key::kPgUp},
     {"kcub1", key::kLeft}, {"kcuf1", key::kRight}, {"kend", key::kEnd}, {"kc1", key::kEnd},
     {"kcud1", key::kDown}, {"knp", key::kPgDn}, {"kc3", key::kPgDn}, {"kich1", key::kIns}, {"kdch1", key::kDel},
@@ -116,8 +118,10 @@ constexpr NamedKey kNamedKeys[] = {
 };
 
 // Keypad keys in application mode, and Alt+digit for the function keys that
-// desktop terminals keep for themselves. They win over the description's own
-// meaning of the same bytes (the keypad's "1" rather than its "lower left").
+// desktop terminals keep for themselves. They win over the description's
+// other keys on the same bytes (the keypad's "1" rather than its "lower
+// left"), but not over its function keys: a VT100 has no F5 to F10 of its
+// own, and its description gives keys of the keypad for them.
 const KeyString kKeypadAndAltKeys[] = {
     {"\033Op", '0'}, {"\033Oq", '1'}, {"\033Or", '2'}, {"\033Os", '3'}, {"\033Ot", '4'},
     {"\033Ou", '5'}, {"\033Ov", '6'}, {"\033Ow", '7'}, {"\033Ox", '8'}, {"\033Oy", '9'},
@@ -135,7 +139,8 @@ constexpr std::pair<std::string ControlStrings::*, const char*> kDrawStrings[] =
     {&ControlStrings::clear, "clear"}, {&ControlStrings::home, "home"}, {&ControlStrings::cr, "cr"},
     {&ControlStrings::cuf1, "cuf1"}, {&ControlStrings::cub1, "cub1"}, {&ControlStrings::cud1, "cud1"},
     {&ControlStrings::cuu1, "cuu1"}, {&ControlStrings::sgr0, "sgr0"}, {&ControlStrings::op, "op"},
-    {&ControlStrings::bold, "bold"}, {&ControlStrings::rev, "rev"},
+    {&ControlStrings::bold, "bold"}, {&ControlStrings::rev, "rev"}, {&ControlStrings::smacs, "smacs"},
+    {&ControlStrings::rmacs, "rmacs"},
 };
 constexpr std::pair<std::function<std::string(int)> ControlStrings::*, const char*> kDrawMoves[] = {
     {&ControlStrings::cuf, "cuf"}, {&ControlStrings::cub, "cub"},
@@ -144,6 +149,7 @@ constexpr std::pair<std::function<std::string(int)> ControlStrings::*, const cha
 constexpr std::pair<std::string TerminalCaps::*, const char*> kModeStrings[] = {
     {&TerminalCaps::smcup, "smcup"}, {&TerminalCaps::rmcup, "rmcup"}, {&TerminalCaps::smkx, "smkx"},
     {&TerminalCaps::rmkx, "rmkx"}, {&TerminalCaps::cnorm, "cnorm"}, {&TerminalCaps::bel, "bel"},
+    {&TerminalCaps::enacs, "enacs"}, {&TerminalCaps::acsc, "acsc"},
 };
 // clang-format on
 
@@ -177,11 +183,15 @@ Expected<TerminalCaps> load_terminal_caps() {
     caps.colours = d.setaf && d.setab ? tigetnum("colors") : 0;
     caps.rows = tigetnum("lines");
     caps.cols = tigetnum("cols");
-    for (const NamedKey& k : kNamedKeys) {
-        std::string bytes = string_cap(k.capability);
-        if (!bytes.empty()) caps.keys.push_back({std::move(bytes), k.code});
-    }
+    auto add_key = [&caps](const char* capability, int code) {
+        std::string bytes = string_cap(capability);
+        if (!bytes.empty()) caps.keys.push_back({std::move(bytes), code});
+    };
+    for (const NamedKey& k : kNamedKeys) add_key(k.capability, k.code);
     for (const KeyString& k : kKeypadAndAltKeys) caps.keys.push_back(k);
+    for (const NamedKey& k : kFunctionKeys) add_key(k.capability, k.code);
+    // Older descriptions name the tenth function key F0.
+    if (string_cap("kf10").empty()) add_key("kf0", key::kF10);
     return caps;
 }
 

@@ -18,6 +18,8 @@ struct TerminalCaps {
     std::string smkx, rmkx;    // keypad transmit mode on and off
     std::string cnorm;         // the cursor shown normally
     std::string bel;
+    std::string enacs;  // makes the line-drawing set ready for smacs
+    std::string acsc;   // the line-drawing set's characters, in pairs: its own, then the terminal's
     int colours = 0;
     int rows = 0;  // the size the description gives
     int cols = 0;

@@ -1,5 +1,7 @@
 #include "platform/terminal/keys.h"
 
+#include <utility>
+
 #include "platform/cp437.h"
 #include "platform/keys.h"
 
@@ -14,7 +16,7 @@ KeyDecoder::Result dropped(std::size_t bytes) { return {std::nullopt, bytes, fal
 
 }  // namespace
 
-KeyDecoder::KeyDecoder(const std::vector<KeyString>& keys) {
+KeyDecoder::KeyDecoder(const std::vector<KeyString>& keys, CharacterSet charset) : m_charset(std::move(charset)) {
     for (const KeyString& k : keys) {
         if (k.bytes.size() < 2 || k.bytes[0] != kEscByte) continue;
         bool replaced = false;
@@ -35,7 +37,13 @@ KeyDecoder::Result KeyDecoder::next(std::string_view bytes, bool final) const {
     if (first == 127) return {key::kBackspace, 1};
     if (first == '\n') return {key::kEnter, 1};
     if (first < 0x80) return {first, 1};
-    return utf8(bytes, final);
+    return text(bytes, final);
+}
+
+KeyDecoder::Result KeyDecoder::text(std::string_view bytes, bool final) const {
+    if (m_charset.is_utf8()) return utf8(bytes, final);
+    if (const auto byte = m_charset.typed(static_cast<std::uint8_t>(bytes[0]))) return {*byte, 1};
+    return dropped(1);
 }
 
 const KeyString* KeyDecoder::match(std::string_view bytes, bool& proper_prefix) const {
@@ -79,7 +87,7 @@ KeyDecoder::Result KeyDecoder::escape(std::string_view bytes, bool final) const 
         return dropped(3);
     }
     if (static_cast<unsigned char>(second) < 0x80) return dropped(2);
-    const Result r = utf8(bytes.substr(1), final);
+    const Result r = text(bytes.substr(1), final);
     if (r.incomplete) return r;
     return dropped(1 + r.used);
 }

@@ -1,6 +1,7 @@
 // Turning the bytes a terminal sends into key codes: the terminal's key
-// strings (from its description), UTF-8 text as code page 437 characters,
-// and everything else dropped without taking the keys after it along.
+// strings (from its description), text in the terminal's character set
+// (UTF-8, or an 8-bit set) as code page 437 characters, and everything else
+// dropped without taking the keys after it along.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +9,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/terminal/charset.h"
 
 namespace kelm::platform {
 
@@ -18,8 +21,8 @@ struct KeyString {
 
 class KeyDecoder {
 public:
-    // Later strings win over earlier ones with the same bytes.
-    explicit KeyDecoder(const std::vector<KeyString>& keys);
+    // Later strings win over earlier ones with the same bytes. Text comes in the character set's bytes.
+    explicit KeyDecoder(const std::vector<KeyString>& keys, CharacterSet charset = CharacterSet());
 
     struct Result {
         std::optional<int> key;   // nothing for bytes that are dropped
@@ -38,8 +41,11 @@ private:
     const KeyString* match(std::string_view bytes, bool& proper_prefix) const;
     static Result control_sequence(std::string_view bytes, std::size_t start, bool final);
     static Result utf8(std::string_view bytes, bool final);
+    // A character from 0x80 up, in the terminal's character set.
+    Result text(std::string_view bytes, bool final) const;
 
     std::vector<KeyString> m_keys;
+    CharacterSet m_charset;
 };
 
 }  // namespace kelm::platform

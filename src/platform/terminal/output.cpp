@@ -87,16 +87,15 @@ std::uint32_t painted_from(const Cell& cell) { return cell.ch | static_cast<std:
 
 }  // namespace
 
-const std::string& utf8_of_cp437(std::uint8_t byte) {
-    static const std::array<std::string, 256> table = [] {
-        std::array<std::string, 256> t;
-        for (int b = 0; b < 256; ++b) append_utf8(t[b], cp437_to_unicode(static_cast<std::uint8_t>(b)));
-        return t;
-    }();
-    return table[byte];
+const CharacterSet& utf8_character_set() {
+    static const CharacterSet utf8;
+    return utf8;
 }
 
-ScreenPainter::ScreenPainter(const ControlStrings& caps, ColourMode mode) : m_caps(caps), m_mode(mode) { forget(); }
+ScreenPainter::ScreenPainter(const ControlStrings& caps, ColourMode mode, const CharacterSet& charset)
+    : m_caps(caps), m_mode(mode), m_charset(charset) {
+    forget();
+}
 
 Pen ScreenPainter::pen_of(std::uint8_t attr) const {
     Pen pen;
@@ -128,13 +127,28 @@ void ScreenPainter::forget() {
     m_painted.fill(kUnpainted);
     m_row = m_col = -1;
     m_pen_known = false;
+    m_set = Set::kUnknown;
 }
 
 void ScreenPainter::reset_pen(std::string& out) {
     out += m_caps.op;
     out += m_caps.sgr0;
+    after_reset(m_caps.sgr0);
+    select_line_drawing(false, out);
     m_pen = Pen{};
     m_pen_known = true;
+}
+
+void ScreenPainter::after_reset(const std::string& reset) {
+    if (!m_caps.rmacs.empty() && reset.find(m_caps.rmacs) != std::string::npos) m_set = Set::kNormal;
+}
+
+void ScreenPainter::select_line_drawing(bool on, std::string& out) {
+    if (!m_charset.uses_line_drawing()) return;
+    const Set want = on ? Set::kLineDrawing : Set::kNormal;
+    if (m_set == want) return;
+    out += on ? m_caps.smacs : m_caps.rmacs;
+    m_set = want;
 }
 
 void ScreenPainter::paint(const TextScreen& screen, std::uint32_t rows, int term_rows, int term_cols,
@@ -168,7 +182,9 @@ void ScreenPainter::paint(const TextScreen& screen, std::uint32_t rows, int term
             } else {
                 set_pen(want.pen, out);
             }
-            out += utf8_of_cp437(cell.ch);
+            const Glyph& glyph = m_charset.glyph(cell.ch);
+            select_line_drawing(glyph.line_drawing, out);
+            out += glyph.bytes;
             now = Shown{cell.ch, m_pen};
             painted = model;
             // After the last column the cursor wraps, or waits to: not known.
@@ -217,14 +233,18 @@ int ScreenPainter::erase_run(const Cell* cells, int row, int col, int columns, c
 }
 
 // Writing the cells between two columns again, where each already shows its
-// character in the current pen: often shorter than a move.
+// character in the current pen and character set: often shorter than a move.
 std::string ScreenPainter::through_cells(int row, int from, int to) const {
     std::string out;
     if (!m_pen_known || to - from > 8) return out;
+    const bool switches = m_charset.uses_line_drawing();
+    if (switches && m_set == Set::kUnknown) return out;
     for (int col = from; col < to; ++col) {
         const Shown& s = shown(row, col);
         if (s.ch < 0 || !looks_alike(s, Shown{s.ch, m_pen})) return {};
-        out += utf8_of_cp437(static_cast<std::uint8_t>(s.ch));
+        const Glyph& glyph = m_charset.glyph(static_cast<std::uint8_t>(s.ch));
+        if (switches && glyph.line_drawing != (m_set == Set::kLineDrawing)) return {};
+        out += glyph.bytes;
     }
     return out;
 }
@@ -284,6 +304,7 @@ void ScreenPainter::set_pen(const Pen& pen, std::string& out) {
                        (pen.fg < 0 && now.fg >= 0) || (pen.bg < 0 && now.bg >= 0);
     if (reset) {
         parts.push_back(m_caps.sgr0.empty() ? m_caps.op : m_caps.sgr0);
+        after_reset(parts.back());
         now = Pen{};
     }
     if (pen.bold && !now.bold) parts.push_back(m_caps.bold);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/screen.h"
+#include "platform/terminal/charset.h"
 
 namespace kelm::platform {
 
@@ -28,6 +29,7 @@ struct ControlStrings {
     std::string op;     // the terminal's own colours
     std::string bold;
     std::string rev;
+    std::string smacs, rmacs;  // the line-drawing set selected and left
     std::function<std::string(int row, int col)> cup;
     std::size_t cup_shortest = 0;  // no address is shorter: a relative move that is needs none
     std::function<std::string(int n)> cuf, cub, cud, cuu;
@@ -41,6 +43,9 @@ struct ControlStrings {
 
 enum class ColourMode { kNone, kEight, kSixteen };
 
+// The character set of a UTF-8 terminal.
+const CharacterSet& utf8_character_set();
+
 // How a cell looks on the terminal: its colours (-1 the terminal's own) and
 // attributes. Colour bytes that look alike on this terminal give equal pens.
 struct Pen {
@@ -53,14 +58,16 @@ struct Pen {
 
 class ScreenPainter {
 public:
-    ScreenPainter(const ControlStrings& caps, ColourMode mode);
+    // The painter keeps references to the strings and the character set.
+    ScreenPainter(const ControlStrings& caps, ColourMode mode, const CharacterSet& charset = utf8_character_set());
 
     // Appends what turns the terminal into the page of the screen: the rows
     // whose bit is set (all when full), then the cursor placed. The terminal
     // is rows x cols in size, at least the layout.
     void paint(const TextScreen& screen, std::uint32_t rows, int term_rows, int term_cols, std::string& out);
 
-    // Appends what puts the terminal's own colours back (sgr0, or op).
+    // Appends what puts the terminal's own colours and characters back (sgr0,
+    // or op, and the line-drawing set left).
     void reset_pen(std::string& out);
     // The terminal was cleared: every cell blank in its own colours, the cursor home.
     void cleared();
@@ -81,12 +88,17 @@ private:
     std::string horizontal(int row, int from, int to) const;
     std::string through_cells(int row, int from, int to) const;
     void set_pen(const Pen& pen, std::string& out);
+    // The line-drawing set selected or left, as the glyph wants it.
+    void select_line_drawing(bool on, std::string& out);
+    // What a reset string did to the set selected: many end the line-drawing set too.
+    void after_reset(const std::string& reset);
     int erase_run(const Cell* cells, int row, int col, int columns, const Pen& pen, std::string& out);
     Shown& shown(int row, int col) { return m_shown[row * TextScreen::kMaxColumns + col]; }
     const Shown& shown(int row, int col) const { return m_shown[row * TextScreen::kMaxColumns + col]; }
 
     const ControlStrings& m_caps;
     ColourMode m_mode;
+    const CharacterSet& m_charset;
     std::array<Shown, TextScreen::kRows * TextScreen::kMaxColumns> m_shown{};
     // The model's cell each terminal cell was last painted from (character and
     // colour byte), so that an unchanged cell is passed over at once; kUnpainted
@@ -97,9 +109,8 @@ private:
     int m_col = -1;
     Pen m_pen;
     bool m_pen_known = false;
+    enum class Set : std::uint8_t { kNormal, kLineDrawing, kUnknown };
+    Set m_set = Set::kUnknown;
 };
-
-// The UTF-8 bytes of a screen byte's character.
-const std::string& utf8_of_cp437(std::uint8_t byte);
 
 }  // namespace kelm::platform

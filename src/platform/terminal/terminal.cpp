@@ -15,10 +15,12 @@
 #include <cstring>
 #include <ctime>
 #include <stdexcept>
+#include <vector>
 
 #include "platform/exit_status.h"
 #include "platform/keys.h"
 #include "platform/printer.h"
+#include "platform/process.h"
 
 namespace kelm::platform {
 
@@ -87,13 +89,22 @@ void drain_wake_pipe() {
 
 // Only the character type is taken from the user's locale; where that is the
 // plain C locale (no language set, as in many containers and remote shells),
-// UTF-8, which the output is in whatever the locale.
+// UTF-8. An 8-bit locale (ISO-8859-1) is kept: the terminal is then spoken to
+// in its character set.
 void use_ctype_locale() {
     std::setlocale(LC_CTYPE, "");
     if (std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0) return;
     const char* ctype = std::setlocale(LC_CTYPE, nullptr);
     if (ctype && (std::strcmp(ctype, "C") == 0 || std::strcmp(ctype, "POSIX") == 0))
         std::setlocale(LC_CTYPE, "C.UTF-8");
+}
+
+// The locale's character set, with the terminal's line-drawing set where it
+// can be selected and left again, or needs no selecting.
+CharacterSet terminal_character_set(const TerminalCaps& caps) {
+    const bool selects = !caps.draw.smacs.empty() && !caps.draw.rmacs.empty();
+    const bool plain = caps.draw.smacs.empty() && caps.draw.rmacs.empty();
+    return locale_character_set(selects || plain ? caps.acsc : std::string(), selects);
 }
 
 ColourMode colour_mode(int colours, bool colour_allowed) {
@@ -114,8 +125,9 @@ TerminalPlatform::TerminalPlatform(Files files, bool colour_allowed) : m_files(s
     Expected<TerminalCaps> caps = load_terminal_caps();
     if (!caps) throw std::runtime_error(caps.failure().reason);
     m_caps = std::move(*caps);
-    m_painter = std::make_unique<ScreenPainter>(m_caps.draw, colour_mode(m_caps.colours, colour_allowed));
-    m_keys = std::make_unique<KeyDecoder>(m_caps.keys);
+    m_charset = terminal_character_set(m_caps);
+    m_painter = std::make_unique<ScreenPainter>(m_caps.draw, colour_mode(m_caps.colours, colour_allowed), m_charset);
+    m_keys = std::make_unique<KeyDecoder>(m_caps.keys, m_charset);
     m_esc_delay_ms = esc_delay_ms();
     ::tcgetattr(STDIN_FILENO, &m_found);
     install_signal_handlers();
@@ -129,12 +141,14 @@ TerminalPlatform::~TerminalPlatform() {
     restore();
 }
 
-// Raw modes, the alternate screen and keypad mode; the strings go out with
-// the next refresh, which draws everything.
+// Raw modes, the alternate screen, keypad mode and the line-drawing set made
+// ready where it is used; the strings go out with the next refresh, which
+// draws everything.
 void TerminalPlatform::enter() {
     raw_mode();
     m_out += m_caps.smcup;
     m_out += m_caps.smkx;
+    if (m_charset.uses_line_drawing()) m_out += m_caps.enacs;
     repaint_next();
 }
 
@@ -158,10 +172,12 @@ void TerminalPlatform::raw_mode() {
 }
 
 // The terminal's own colours, the cursor shown, keypad mode and the
-// alternate screen off; a terminal without one gets the cursor on its last row.
+// alternate screen off. A terminal without one is cleared, so that the
+// organiser's last screen does not stay under the shell's prompt; one that
+// cannot clear gets the cursor on its last row.
 void TerminalPlatform::leave(std::string& out) {
     m_painter->reset_pen(out);
-    if (m_caps.rmcup.empty()) out += m_caps.draw.cup(m_rows - 1, 0);
+    if (m_caps.rmcup.empty()) out += m_caps.draw.clear.empty() ? m_caps.draw.cup(m_rows - 1, 0) : m_caps.draw.clear;
     out += m_caps.cnorm;
     out += m_caps.rmkx;
     out += m_caps.rmcup;
@@ -303,9 +319,24 @@ void TerminalPlatform::take_new_size() {
     repaint_next();
 }
 
+int TerminalPlatform::wait_on(pollfd* fds, int count, int timeout_ms) {
+    if (!m_print) return ::poll(fds, static_cast<nfds_t>(count), timeout_ms);
+    std::vector<pollfd> all(fds, fds + count);
+    m_print->add_poll_fds(all);
+    const int print_ms = m_print->wait_ms();
+    if (print_ms >= 0 && (timeout_ms < 0 || print_ms < timeout_ms)) timeout_ms = print_ms;
+    const int ready = ::poll(all.data(), all.size(), timeout_ms);
+    std::copy_n(all.begin(), count, fds);
+    if (advance_print_command()) m_print_news = true;
+    if (ready <= 0) return ready;
+    int mine = 0;
+    for (int i = 0; i < count; ++i) mine += fds[i].revents != 0;
+    return mine;
+}
+
 bool TerminalPlatform::read_input(int timeout_ms) {
     pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {g_wake_pipe[0], POLLIN, 0}};
-    if (::poll(fds, g_wake_pipe[0] >= 0 ? 2 : 1, timeout_ms) <= 0) return false;
+    if (wait_on(fds, g_wake_pipe[0] >= 0 ? 2 : 1, timeout_ms) <= 0) return false;
     if (fds[1].revents & POLLIN) drain_wake_pipe();
     if (fds[0].revents & POLLIN) {
         char bytes[4096];
@@ -359,6 +390,10 @@ std::optional<int> TerminalPlatform::poll_key(int timeout_ms) {
     for (;;) {
         handle_signals();
         if (g_hangup) return std::nullopt;
+        if (m_print_news) {
+            m_print_news = false;
+            return std::nullopt;
+        }
         // Keys typed ahead (a paste) are taken before the screen is drawn again,
         // and a look for a key without waiting leaves the drawing to the wait
         // that follows, so the clock or other idle work joins the same refresh.
@@ -393,11 +428,20 @@ DateTime TerminalPlatform::now() {
                     static_cast<int>(ts.tv_nsec / 1000000)};
 }
 
+// The pause ends early only for a signal; the print command goes on meanwhile.
 void TerminalPlatform::pause_ms(int ms) {
+    using Clock = std::chrono::steady_clock;
     handle_signals();
     draw();
-    pollfd fd{g_wake_pipe[0], POLLIN, 0};
-    if (::poll(&fd, g_wake_pipe[0] >= 0 ? 1 : 0, ms) > 0) drain_wake_pipe();
+    const auto until = Clock::now() + std::chrono::milliseconds(ms);
+    for (int left = ms; left > 0;) {
+        pollfd fd{g_wake_pipe[0], POLLIN, 0};
+        if (wait_on(&fd, g_wake_pipe[0] >= 0 ? 1 : 0, left) > 0) {
+            drain_wake_pipe();
+            break;
+        }
+        left = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count());
+    }
     handle_signals();
 }
 

@@ -1,10 +1,12 @@
 // The terminal: the screen model drawn by Kelm's own output (output.h)
-// with the control strings of the terminal's description (caps.h),
+// with the control strings of the terminal's description (caps.h) in the
+// character set of the locale (charset.h),
 // keys read whole and decoded (keys.h), the local clock, the printer
 // file and signals. Waiting for a key blocks in poll(); nothing is drawn
 // except when the program waits, and each refresh is one write.
 #pragma once
 
+#include <poll.h>
 #include <termios.h>
 
 #include <array>
@@ -13,6 +15,7 @@
 
 #include "platform/platform.h"
 #include "platform/terminal/caps.h"
+#include "platform/terminal/charset.h"
 #include "platform/terminal/keys.h"
 #include "platform/terminal/output.h"
 
@@ -35,6 +38,11 @@ public:
     void pause_ms(int ms) override;
     void print(std::string_view bytes) override { m_printer += bytes; }
     std::optional<Failure> flush_printer() override;
+    // The print command runs while keys are read: the key wait feeds it and
+    // sees it end.
+    void start_print_command(const std::vector<std::string>& words, std::string text) override {
+        begin_print_command(words, std::move(text));
+    }
 
     // Puts the terminal back as it was found; safe to call twice.
     void restore();
@@ -56,12 +64,16 @@ private:
     [[noreturn]] void end_by_signal(int sig);
     // Reads what the terminal sent, waiting up to timeout_ms; false when nothing came.
     bool read_input(int timeout_ms);
+    // Waits up to timeout_ms on the descriptors, the print command's as well,
+    // and advances the print command; poll's answer for the descriptors given.
+    int wait_on(pollfd* fds, int count, int timeout_ms);
     std::optional<int> next_key();
 
     TextScreen m_screen;
     Files m_files;
     std::string m_printer;
     TerminalCaps m_caps;
+    CharacterSet m_charset;
     std::unique_ptr<ScreenPainter> m_painter;
     std::unique_ptr<KeyDecoder> m_keys;
     termios m_found{};  // the terminal modes as found
@@ -76,6 +88,7 @@ private:
     bool m_full_redraw = true;
     bool m_notice_shown = false;
     bool m_active = false;
+    bool m_print_news = false;  // the print command ended since the last key wait returned
     std::uint64_t m_drawn_version = ~0ull;
 };
 

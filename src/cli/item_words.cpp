@@ -23,7 +23,10 @@ std::string weekday_words(calendar::PackedDate day) {
 }
 
 std::string day_words(calendar::PackedDate day, calendar::DateOrder order) {
-    return weekday_words(day) + " " + calendar::format_date(day, order);
+    std::string words = weekday_words(day);
+    words += ' ';
+    words += calendar::format_date(day, order);
+    return words;
 }
 
 std::string time_words(int time) {
@@ -34,21 +37,30 @@ std::string time_words(int time) {
 
 std::string item_words(calendar::PackedDate day, const accountant::Record& r, calendar::DateOrder order) {
     std::string line = day_words(day, order);
-    if (r.time != 0) line += " " + time_words(r.time);
-    return line + " " + interchange::utf8_of_cp437(r.text());
+    if (r.time != 0) {
+        line += ' ';
+        line += time_words(r.time);
+    }
+    line += ' ';
+    line += interchange::utf8_of_cp437(r.text());
+    return line;
 }
 
 std::string recurrence_words(std::uint16_t code, calendar::DateOrder order) {
     using accountant::Recurrence;
+    std::string words = "every ";
     switch (accountant::recurrence_of(code)) {
-    case Recurrence::kDaily: return "every day";
-    case Recurrence::kWeekly: return "every " + std::string(calendar::weekday_name(accountant::weekday_of(code)));
-    case Recurrence::kMonthly: return "every month on the " + ordinal(accountant::day_of_month_of(code));
-    case Recurrence::kQuarterly: return "every quarter on day " + std::to_string(accountant::quarter_day_of(code));
+    case Recurrence::kDaily: words += "day"; break;
+    case Recurrence::kWeekly: words += calendar::weekday_name(accountant::weekday_of(code)); break;
+    case Recurrence::kMonthly: words += "month on the " + ordinal(accountant::day_of_month_of(code)); break;
+    case Recurrence::kQuarterly: words += "quarter on day " + std::to_string(accountant::quarter_day_of(code)); break;
     case Recurrence::kAnnual:
-        return "every year on " + calendar::format_day_of_year(calendar::month_of(code), calendar::day_of(code), order);
+        words += "year on ";
+        words += calendar::format_day_of_year(calendar::month_of(code), calendar::day_of(code), order);
+        break;
+    default: return "never";
     }
-    return "never";
+    return words;
 }
 
 }  // namespace kelm::cli

@@ -25,6 +25,10 @@ struct Settings {
     calendar::DateOrder dates = calendar::DateOrder::kMonthDayYear;
     bool day_marks = false;
     bool colour = true;
+    // Reminders: the minutes before a timed item at which each warning comes
+    // (0..1440, at most eight), and the hour an untimed item is warned of (-1: never).
+    std::vector<int> lead_times{10};
+    int untimed_hour = -1;
 
     // The print command's words, empty when listings go to the file.
     std::vector<std::string> print_command() const;

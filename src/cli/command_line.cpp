@@ -16,11 +16,15 @@
 #include <optional>
 #include <sstream>
 
+#include "cli/add.h"
 #include "cli/agenda.h"
 #include "cli/config_command.h"
 #include "cli/data_folder.h"
 #include "cli/exchange.h"
 #include "cli/ical_bridge.h"
+#include "cli/next.h"
+#include "cli/remind.h"
+#include "cli/search.h"
 #include "cli/start.h"
 #include "cli/version.h"
 #include "interchange/csv.h"
@@ -46,8 +50,15 @@ constexpr std::string_view kUsageText =
     "                             | --csv FILE --report MONTH [--kind K] [--status S]\n"
     "                               [--business B] [--tax T] [--from DAY] [--to DAY])\n"
     "       kelm [-D DIR] import FILE|DIR|- ... [--dry-run]\n"
+    "       kelm [-D DIR] remind (--due | --daemon)\n"
+    "       kelm [-D DIR] add [OPTIONS] [DATE] [TIME] TEXT...\n"
+    "       kelm [-D DIR] note [--pad NAME] TEXT...\n"
+    "       kelm [-D DIR] card [LINE...]\n"
+    "       kelm [-D DIR] search [--book] [--notes] [--cards] TERM...\n"
+    "       kelm [-D DIR] next [--format FORMAT]\n"
+    "       kelm [-D DIR] query TERM...\n"
     "       kelm [-D DIR] sync [--vdir DIR] [--dry-run] [--force]\n"
-    "       kelm config ARGUMENTS...\n"
+    "       kelm [-D DIR] config (SETTING... | --show [FILE])\n"
     "       kelm help [COMMAND]\n"
     "Run 'kelm --help' for more.\n";
 
@@ -416,9 +427,40 @@ int run_parsed(int argc, const char* const* argv, const Launch& launch) {
     sync->add_flag("--dry-run", a.dry_run, "print what would be done, writing nothing");
     sync->add_flag("--force", a.force, "go on when many items would be deleted, or fill an empty folder");
 
+    CLI::App* remind = app.add_subcommand("remind", "give the alarm's warnings while the organiser is closed");
+    RemindArguments remind_arguments;
+    add_remind_options(*remind, remind_arguments);
+
+    CLI::App* add = app.add_subcommand("add", "add an item to the book, as the entry form stores it");
+    AddArguments add_arguments;
+    add_add_options(*add, add_arguments);
+
+    CLI::App* note = app.add_subcommand("note", "append a line to a notepad");
+    NoteArguments note_arguments;
+    add_note_options(*note, note_arguments);
+
+    CLI::App* card = app.add_subcommand("card", "add a card of up to six lines to the card file");
+    CardArguments card_arguments;
+    add_card_options(*card, card_arguments);
+
+    CLI::App* search = app.add_subcommand("search", "find a term in the book, the notepads and the cards");
+    SearchArguments search_arguments;
+    add_search_options(*search, search_arguments);
+
+    CLI::App* next = app.add_subcommand("next", "print the next timed item of today, for a status bar");
+    NextArguments next_arguments;
+    add_next_options(*next, next_arguments);
+
+    CLI::App* query = app.add_subcommand("query", "the cards' e-mail addresses, for a mail client's address query");
+    QueryArguments query_arguments;
+    add_query_options(*query, query_arguments);
+
     CLI::App* config = app.add_subcommand("config", "write or describe the settings, as kelm-config does");
     ConfigArguments config_arguments;
-    add_config_options(*config, config_arguments);
+    // Its many options cost more to build than a short command takes to run:
+    // they are built only when the words may ask for them.
+    if (std::any_of(argv + 1, argv + argc, [](const char* word) { return std::string_view(word) == "config"; }))
+        add_config_options(*config, config_arguments);
 
     CLI::App* help = app.add_subcommand("help", "print this help, or a command's (as --help does)");
     std::string topic;
@@ -431,6 +473,17 @@ int run_parsed(int argc, const char* const* argv, const Launch& launch) {
         if (exp->parsed()) return run_export(a, launch.out, launch.err);
         if (imp->parsed()) return run_import(a, launch.out, launch.err);
         if (sync->parsed()) return run_sync(a);
+        // The commands that take the data folder as it is chosen, once, here.
+        if (app.get_subcommands().size() == 1 && !config->parsed()) {
+            const fs::path data = choose_data_folder(a.data, Environment::of_process());
+            if (remind->parsed()) return run_remind(remind_arguments, data, launch.out, launch.err);
+            if (search->parsed()) return run_search(search_arguments, data, launch.out, launch.err);
+            if (next->parsed()) return run_next(next_arguments, data, launch.out, launch.err);
+            if (query->parsed()) return run_query(query_arguments, data, launch.out, launch.err);
+            if (add->parsed()) return run_add(add_arguments, data, launch.out, launch.err);
+            if (note->parsed()) return run_note(note_arguments, data, launch.out, launch.err);
+            return run_card(card_arguments, data, std::cin, launch.out, launch.err);
+        }
         if (config->parsed()) return run_config(config_arguments, a.data, "kelm", launch.out, launch.err);
         return start_in_data_folder(a.data, launch.start_organiser);
     } catch (const CLI::ParseError& e) {

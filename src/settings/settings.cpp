@@ -1,7 +1,10 @@
 #include "settings/settings.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 // Only the parser is used; the formatters stay out of the build.
@@ -64,12 +67,20 @@ std::string toml_string(std::string_view text) {
     return out + "\"";
 }
 
+std::string lead_list(const std::vector<int>& leads) {
+    std::string out;
+    for (const int lead : leads) out += (out.empty() ? "" : ", ") + std::to_string(lead);
+    return out;
+}
+
 // A key's value as the file holds it: "\"dmy\"", "true".
 std::string value_text(const Settings& s, std::string_view key) {
     if (key == "print") return toml_string(s.print);
     if (key == "alarm_command") return toml_string(s.alarm_command);
     if (key == "dates") return toml_string(name_of(s.dates));
     if (key == "day_marks") return s.day_marks ? "true" : "false";
+    if (key == "lead_times") return "[" + lead_list(s.lead_times) + "]";
+    if (key == "untimed_hour") return std::to_string(s.untimed_hour);
     if (key == "sync_vdir") return toml_string(s.sync_vdir);
     if (key == "sync_command") return toml_string(s.sync_command);
     if (key == "sync_conflicts") return toml_string(s.sync_conflicts);
@@ -91,6 +102,67 @@ std::optional<std::string> check_command(std::string_view key, std::string_view 
 }
 
 bool is_switch_key(std::string_view key) { return key == "day_marks"; }
+bool is_reminder_key(std::string_view key) { return key == "lead_times" || key == "untimed_hour"; }
+
+constexpr int kMostLeadTimes = 8;
+constexpr std::int64_t kNotANumber = std::numeric_limits<std::int64_t>::min();
+constexpr int kLongestLead = 24 * 60;
+
+std::optional<std::string> set_lead_times(Settings& s, const std::vector<std::int64_t>& minutes) {
+    constexpr const char* kWhat = "lead_times: one to eight numbers of minutes, 0 to 1440";
+    if (minutes.empty() || minutes.size() > kMostLeadTimes) return kWhat;
+    std::vector<int> leads;
+    for (const std::int64_t m : minutes) {
+        if (m < 0 || m > kLongestLead) return kWhat;
+        if (std::find(leads.begin(), leads.end(), m) == leads.end()) leads.push_back(static_cast<int>(m));
+    }
+    s.lead_times = leads;
+    return std::nullopt;
+}
+
+// -1 is no hour: untimed items are not warned of.
+std::optional<std::string> set_untimed_hour(Settings& s, std::int64_t hour) {
+    if (hour < -1 || hour > 23) return "untimed_hour: an hour, 0 to 23 (-1 for none)";
+    s.untimed_hour = static_cast<int>(hour);
+    return std::nullopt;
+}
+
+// "10, 30" or "9": the reminder keys as kelm-config takes them; "none" for no untimed hour.
+std::optional<std::string> assign_reminder_key(Settings& s, std::string_view key, std::string_view value) {
+    std::vector<std::int64_t> numbers;
+    if (key == "untimed_hour" && value == "none") {
+        s.untimed_hour = -1;
+        return std::nullopt;
+    }
+    for (std::size_t at = 0; at <= value.size();) {
+        std::size_t end = value.find(',', at);
+        if (end == std::string_view::npos) end = value.size();
+        std::string_view word = value.substr(at, end - at);
+        while (!word.empty() && word.front() == ' ') word.remove_prefix(1);
+        while (!word.empty() && word.back() == ' ') word.remove_suffix(1);
+        std::int64_t n = kNotANumber;
+        if (word.empty() || std::from_chars(word.data(), word.data() + word.size(), n).ptr != word.data() + word.size())
+            n = kNotANumber;
+        numbers.push_back(n);
+        at = end + 1;
+    }
+    if (key == "lead_times") return set_lead_times(s, numbers);
+    return set_untimed_hour(s, numbers.size() == 1 ? numbers[0] : kNotANumber);
+}
+
+std::optional<std::string> set_reminder_key(Settings& s, std::string_view key, const toml::node& node) {
+    if (key == "untimed_hour") {
+        if (const auto* hour = node.as_integer()) return set_untimed_hour(s, hour->get());
+        return "untimed_hour: an hour, 0 to 23 (-1 for none)";
+    }
+    std::vector<std::int64_t> minutes;
+    if (const auto* one = node.as_integer()) {
+        minutes.push_back(one->get());
+    } else if (const auto* list = node.as_array()) {
+        for (const toml::node& element : *list) minutes.push_back(element.value<std::int64_t>().value_or(-1));
+    }
+    return set_lead_times(s, minutes);
+}
 bool is_string_key(std::string_view key) {
     return key == "print" || key == "alarm_command" || key == "dates" || key == "colour" || key == "sync_vdir" ||
            key == "sync_command" || key == "sync_conflicts";
@@ -152,6 +224,7 @@ std::string_view kind_of(const toml::node& node) {
 }
 
 std::optional<std::string> set_from_node(Settings& s, std::string_view key, const toml::node& node) {
+    if (is_reminder_key(key)) return set_reminder_key(s, key, node);
     if (is_switch_key(key)) {
         if (const auto* flag = node.as_boolean()) return set_switch(s, key, flag->get());
         return std::string(key) + ": " + std::string(kind_of(node)) + ", not true or false";
@@ -164,9 +237,10 @@ std::optional<std::string> set_from_node(Settings& s, std::string_view key, cons
 // A problem of one key, with what the run uses instead: the built-in value,
 // or nothing for a key that is not Kelm's.
 std::string with_fallback(std::string_view key, const std::string& error) {
-    if (!is_switch_key(key) && !is_string_key(key)) return error + "; it is left out";
+    if (!is_switch_key(key) && !is_string_key(key) && !is_reminder_key(key)) return error + "; it is left out";
     const Settings built_in;
     const std::string value = key == "alarm_command" || key == "sync_command" ? "(no command)"
+                              : key == "untimed_hour"                         ? "(no hour)"
                               : key == "sync_vdir"                            ? "(none)"
                                                                               : value_text(built_in, key);
     return error + "; the built-in value " + value + " is used";
@@ -347,6 +421,7 @@ SettingsFile read_settings(const std::filesystem::path& folder) {
 }
 
 std::optional<std::string> assign(Settings& settings, std::string_view key, std::string_view value) {
+    if (is_reminder_key(key)) return assign_reminder_key(settings, key, value);
     if (is_switch_key(key)) {
         const std::optional<bool> on = switch_named(value);
         if (!on) return std::string(key) + ": " + toml_string(value) + " is not on or off";
@@ -356,8 +431,9 @@ std::optional<std::string> assign(Settings& settings, std::string_view key, std:
 }
 
 const std::vector<std::string_view>& key_names() {
-    static const std::vector<std::string_view> names = {"print",  "alarm_command", "dates",        "day_marks",
-                                                        "colour", "sync_vdir",     "sync_command", "sync_conflicts"};
+    static const std::vector<std::string_view> names = {"print",        "alarm_command", "dates",        "day_marks",
+                                                        "colour",       "lead_times",    "untimed_hour", "sync_vdir",
+                                                        "sync_command", "sync_conflicts"};
     return names;
 }
 
@@ -374,6 +450,10 @@ std::string to_toml(const Settings& s) {
         << "day_marks = " << value_text(s, "day_marks") << "\n"
         << "\n# \"never\" draws as on a terminal without colours.\n"
         << "colour = " << value_text(s, "colour") << "\n"
+        << "\n# Reminders (kelm remind): minutes before a timed item, one warning each.\n"
+        << "lead_times = " << value_text(s, "lead_times") << "\n"
+        << "\n# The hour at which an item without a time is warned of; left out, never.\n"
+        << (s.untimed_hour < 0 ? "# untimed_hour = 9" : "untimed_hour = " + value_text(s, "untimed_hour")) << "\n"
         << "\n# kelm sync: the vdir, the command that carries it to the server, and what a change on\n"
         << "# both sides becomes (\"keep-both\", \"local\" or \"remote\").\n"
         << "sync_vdir = " << value_text(s, "sync_vdir") << "\n"
@@ -439,6 +519,9 @@ std::string describe(const Settings& s) {
         << "\nDates:               " << name_of(s.dates) << " (" << calendar::date_form(s.dates) << ")"
         << "\nDay marks:           " << (s.day_marks ? "on" : "off")
         << "\nColours:             " << (s.colour ? "where the terminal has them" : "never")
+        << "\nReminders:           " << lead_list(s.lead_times) << " minutes before a timed item"
+        << "\nUntimed items:       "
+        << (s.untimed_hour < 0 ? std::string("no reminder") : "reminded at " + std::to_string(s.untimed_hour) + ":00")
         << "\nSync vdir:           " << (s.sync_vdir.empty() ? std::string("none") : s.sync_vdir)
         << "\nSync command:        " << (s.sync_command.empty() ? std::string("none") : s.sync_command)
         << "\nSync conflicts:      " << s.sync_conflicts << "\n";

@@ -25,6 +25,10 @@ struct Settings {
     calendar::DateOrder dates = calendar::DateOrder::kMonthDayYear;
     bool day_marks = false;
     bool colour = true;
+    // Reminders: the minutes before a timed item at which each warning comes
+    // (0..1440, at most eight), and the hour an untimed item is warned of (-1: never).
+    std::vector<int> lead_times{10};
+    int untimed_hour = -1;
     // kelm sync: the vdir (empty: none; ~ is the home folder), the command
     // that carries it to the server (empty: none), and what a change on both
     // sides becomes: "keep-both", "local" or "remote".

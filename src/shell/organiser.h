@@ -27,7 +27,7 @@ namespace kelm::shell {
 class Organiser {
 public:
     // The notepad buffer's size; the card store takes two thirds of it.
-    static constexpr std::size_t kNotepadCapacity = 21500;
+    static constexpr std::size_t kNotepadCapacity = notepad::kNotepadCapacity;
 
     explicit Organiser(platform::Platform& platform);
 

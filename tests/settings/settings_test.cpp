@@ -23,12 +23,19 @@ TEST(SettingsFile, GoodFilesSetWhatTheyName) {
     everything.colour = false;
     Settings ymd;
     ymd.dates = DateOrder::kYearMonthDay;
+    Settings reminders;
+    reminders.lead_times = {60, 10};
+    reminders.untimed_hour = 0;
+    Settings one_lead;
+    one_lead.lead_times = {0};
     for (const Case& c : {
              Case{"empty", "", Settings{}},
              Case{"comments only", "# nothing set\n\n", Settings{}},
              Case{"every key", "print = \"lpr -P office\"\nalarm_command = 'notify-send Kelm'\n"
                                "dates = \"dmy\"\nday_marks = true\ncolour = \"never\"\n", everything},
              Case{"one key", "dates = \"ymd\"", ymd},
+             Case{"reminders", "lead_times = [60, 10, 60]\nuntimed_hour = 0\n", reminders},
+             Case{"one lead as a number", "lead_times = 0", one_lead},
          }) {
         const SettingsFile file = parse_settings(c.text);
         EXPECT_EQ(file.settings, c.expected) << c.name;
@@ -53,6 +60,10 @@ TEST(SettingsFile, BadFilesKeepTheBuiltInValuesAndNameTheLine) {
              Case{"bad syntax", "dates = \"dmy\"\nday_marks = tru\n", "kelm.toml line 2: ", DateOrder::kMonthDayYear},
              Case{"not UTF-8", "dates = \"dmy\"\nprint = \"l\xff\"\n", "kelm.toml line 2: ", DateOrder::kMonthDayYear},
              Case{"key twice", "dates = \"dmy\"\ndates = \"ymd\"\n", "kelm.toml line 2: ", DateOrder::kMonthDayYear},
+             Case{"lead too long", "lead_times = [10, 1441]\ndates = \"dmy\"", "kelm.toml line 1: lead_times: one to eight numbers of minutes, 0 to 1440; the built-in value [10] is used", DateOrder::kDayMonthYear},
+             Case{"no lead", "lead_times = []", "kelm.toml line 1: lead_times: one to eight numbers of minutes, 0 to 1440; the built-in value [10] is used", DateOrder::kMonthDayYear},
+             Case{"lead as text", "lead_times = [\"10\"]", "kelm.toml line 1: lead_times: one to eight numbers of minutes, 0 to 1440; the built-in value [10] is used", DateOrder::kMonthDayYear},
+             Case{"hour out of the day", "untimed_hour = 24", "kelm.toml line 1: untimed_hour: an hour, 0 to 23 (-1 for none); the built-in value (no hour) is used", DateOrder::kMonthDayYear},
          }) {
         const SettingsFile file = parse_settings(c.text);
         ASSERT_EQ(file.problems.size(), 1u) << c.name;
@@ -116,6 +127,9 @@ TEST(SettingsFile, WrittenFileReadsBackAndValuesAreChecked) {
     EXPECT_EQ(assign(s, "dates", "ymd"), std::nullopt);
     EXPECT_EQ(assign(s, "day_marks", "on"), std::nullopt);
     EXPECT_EQ(assign(s, "colour", "never"), std::nullopt);
+    EXPECT_EQ(assign(s, "lead_times", "30, 5"), std::nullopt);
+    EXPECT_EQ(assign(s, "untimed_hour", "8"), std::nullopt);
+    EXPECT_EQ(s.lead_times, (std::vector<int>{30, 5}));
     const SettingsFile back = parse_settings(to_toml(s));
     EXPECT_TRUE(back.problems.empty());
     EXPECT_EQ(back.settings, s);
@@ -123,6 +137,10 @@ TEST(SettingsFile, WrittenFileReadsBackAndValuesAreChecked) {
     EXPECT_NE(assign(s, "dates", "DMY"), std::nullopt);
     EXPECT_NE(assign(s, "day_marks", "maybe"), std::nullopt);
     EXPECT_NE(assign(s, "colur", "never"), std::nullopt);
+    EXPECT_NE(assign(s, "lead_times", "5,x"), std::nullopt);
+    EXPECT_NE(assign(s, "untimed_hour", "8,9"), std::nullopt);
+    EXPECT_EQ(assign(s, "untimed_hour", "none"), std::nullopt);
+    EXPECT_EQ(parse_settings(to_toml(s)).settings, s) << "an untimed hour of none is left out";
     EXPECT_EQ(s.dates, DateOrder::kYearMonthDay);
 }
 

@@ -5,7 +5,9 @@
 
 #include <filesystem>
 
+#include "model/accountant/reminders.h"
 #include "screens/accountant/screen_fixture.h"
+#include "storage/storage.h"
 
 namespace kelm::test {
 namespace {
@@ -89,6 +91,37 @@ TEST(AlarmSetting, TheCommandGetsTheTimeAndTheDescriptionOnceAsItStartsRinging) 
     ASSERT_EQ(ran.size(), 1u);
     EXPECT_EQ(ran[0].words,
               (std::vector<std::string>{"notify-send", "-u", "critical", "Kelm", "2:30P", "$(touch x); rm -rf ~ Café"}));
+}
+
+// The organiser's alarm and kelm remind share the fired record: whichever
+// gives the warning first, the other shows or sends nothing more, and the
+// organiser's message on the screen stays as it was.
+TEST(AlarmSetting, TheOrganiserAndRemindGiveEachWarningOnce) {
+    for (const bool remind_first : {true, false}) {
+        Harness s;
+        s.write_readable_config();
+        s.write_file("kelm.toml", "alarm_command = \"notify-send Kelm\"\n");
+        s.write_file("MAR85.MON", file_image({item(march(15), 1430, "Dentist")}));
+        s.platform().set_clock({1985, 3, 15, 10, 0, 0, 0});
+        s.start_at_menu("3/15/85");
+        auto remind_round = [&](int time) {
+            platform::Files files(s.dir(), {});
+            storage::Storage storage(files);
+            const auto warnings = accountant::warnings_around(storage, march(15), {});
+            accountant::FiredRecord fired = accountant::FiredRecord::open(s.dir());
+            const accountant::Round round = accountant::take_round(warnings, fired, accountant::local_moment(march(15), time));
+            fired.save(march(14));
+            return round.due.size();
+        };
+        if (remind_first) {
+            EXPECT_EQ(remind_round(1420), 1u);
+        }
+        s.set_clock(14, 20);
+        ASSERT_NE(s.row(24).find("*** ALARM *** Appointment at  2:30P   : Dentist"), std::string::npos) << s.dump();
+        EXPECT_EQ(s.platform().commands().size(), remind_first ? 0u : 1u) << "remind first: " << remind_first;
+        EXPECT_EQ(remind_round(1421), 0u) << "remind first: " << remind_first;
+        s.quit();
+    }
 }
 
 TEST(DateSetting, DayFirstDatesAreTypedAndShownEverywhere) {

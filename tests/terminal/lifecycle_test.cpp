@@ -127,10 +127,10 @@ TEST(TerminalFileSizeLimit, LeavingKeepsTheUnsavedFilesAndTheTerminalAsTheyWere)
     EXPECT_EQ(pen.bg, -1);
 }
 
-// A disk that takes nothing: all five files fail at exit, and the notice names
-// every one with its reason, at 80 columns inside the window's frame and at 40
-// within the screen; L leaves without a file written.
-TEST(TerminalDiskFull, TheNoticeNamesEveryFileNotSaved) {
+// A file-size limit that lets nothing be written: all five files fail at exit,
+// and the notice names every one with its reason, at 80 columns inside the
+// window's frame and at 40 within the screen; L leaves without a file written.
+TEST(TerminalFileSizeLimit, TheNoticeNamesEveryFileNotSaved) {
     for (const int columns : {80, 40}) {
         SCOPED_TRACE(columns);
         PtyHarness::Options o;
@@ -143,7 +143,7 @@ TEST(TerminalDiskFull, TheNoticeNamesEveryFileNotSaved) {
         ASSERT_TRUE(t.wait_for_text("R-Retry  L-Leave anyway >> ")) << t.dump();
         t.wait_quiet();
         int heading = 0;
-        while (heading < 22 && t.text(0, heading, 22) != "ERROR - No DISK Space!") ++heading;
+        while (heading < 22 && t.text(0, heading, 24) != "ERROR - Files not saved:") ++heading;
         ASSERT_LT(heading, 22) << t.dump();
         EXPECT_EQ(t.text(0, 22, 27), "R-Retry  L-Leave anyway >> ");
         // The list's rows as one text, a blank where a row ends.
@@ -158,7 +158,7 @@ TEST(TerminalDiskFull, TheNoticeNamesEveryFileNotSaved) {
         }
         const char* const files[] = {"PERPETS.MRT", "MAR85.MON", "NOTES.NP", "ROLODISK.MRT", "CALC.MRT"};
         for (const char* file : files)
-            EXPECT_NE(list.find(std::string(file) + " (disk full)"), std::string::npos) << file << " in " << list;
+            EXPECT_NE(list.find(std::string(file) + " (file-size limit)"), std::string::npos) << file << " in " << list;
         t.send("l");
         const std::optional<int> status = t.wait_exit();
         ASSERT_TRUE(status);

@@ -13,6 +13,9 @@
 
 namespace kelm::accountant {
 
+// The alarm rings during the ten minutes before its item.
+inline constexpr int kAlarmLead = 10;
+
 // Minutes since midnight of a time value.
 constexpr int minutes_of(int t) { return t / 100 * 60 + t % 100; }
 
@@ -36,7 +39,7 @@ public:
     // more than ten minutes after it. Nothing is held when none is left.
     void choose_next(int now);
     // Whether now lies within the ten minutes before the held item's time.
-    bool due(int now) const { return pending() && minutes_of(m_item.time) - minutes_of(now) <= 10; }
+    bool due(int now) const { return pending() && minutes_of(m_item.time) - minutes_of(now) <= kAlarmLead; }
     // A key silenced the alarm: the held item has rung, and the next is chosen.
     void silence(int now);
 

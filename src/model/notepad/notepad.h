@@ -16,6 +16,8 @@ class Storage;
 namespace kelm::notepad {
 
 inline constexpr std::string_view kDefaultName = "NOTES   NP ";
+// The notepad buffer's size in the organiser; the card store takes two thirds of it.
+inline constexpr std::size_t kNotepadCapacity = 21500;
 
 class Notepad {
 public:

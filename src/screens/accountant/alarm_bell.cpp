@@ -35,7 +35,8 @@ void start_alarm_command(console::Console& con, const Record& item, std::vector<
 
 }  // namespace
 
-void ring_alarm_if_due(console::Console& con, Alarm& alarm, const std::vector<std::string>& command) {
+void ring_alarm_if_due(console::Console& con, Alarm& alarm, const std::vector<std::string>& command,
+                       const std::function<bool(const Record&)>& claim) {
     alarm.choose_next(con.time_of_day());  // past the item whose time has come, on any screen
     if (!alarm.due(con.time_of_day())) return;
     bool shown = false;
@@ -45,7 +46,7 @@ void ring_alarm_if_due(console::Console& con, Alarm& alarm, const std::vector<st
         // key wait can save the data files instead of ringing on for minutes.
         if (alarm.item().time <= now || con.key_waiting() || con.platform().hangup_requested()) break;
         show_alarm_message(con, alarm.item(), now);
-        if (!shown && !command.empty()) start_alarm_command(con, alarm.item(), command);
+        if (!shown && claim(alarm.item()) && !command.empty()) start_alarm_command(con, alarm.item(), command);
         shown = true;
         con.platform().pause_ms(kAlarmPauseMs);
     }

@@ -3,6 +3,7 @@
 // the alarm's item, until its time comes or a key silences it.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,9 @@ namespace kelm::accountant::screens {
 // key is read and thrown away, so it does not reach the waiting screen; a key
 // typed while no message was shown is left for the screen. When it starts
 // ringing, the command (if any) is started with the item's time and
-// description as two more arguments.
-void ring_alarm_if_due(console::Console& con, Alarm& alarm, const std::vector<std::string>& command);
+// description as two more arguments, unless `claim` says that the warning
+// was given already (by kelm remind); either way the message is shown.
+void ring_alarm_if_due(console::Console& con, Alarm& alarm, const std::vector<std::string>& command,
+                       const std::function<bool(const Record&)>& claim);
 
 }  // namespace kelm::accountant::screens

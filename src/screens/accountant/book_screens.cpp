@@ -1,5 +1,6 @@
 #include "screens/accountant/book_screens.h"
 
+#include "model/accountant/reminders.h"
 #include "screens/accountant/alarm_bell.h"
 
 namespace kelm::accountant::screens {
@@ -35,6 +36,14 @@ void BookScreens::open(console::SubScreen sub_screen) {
     }
 }
 
-void BookScreens::alarm_check() { ring_alarm_if_due(m_desk.con, m_desk.book.alarm, m_desk.alarm_command); }
+// The alarm's warning is the reminders' ten-minute warning of the same item
+// today: the fired record in the data folder says whether kelm remind gave it.
+void BookScreens::alarm_check() {
+    const auto claim = [this](const Record& item) {
+        return claim_warning(m_desk.con.platform().files().data_dir(),
+                             Warning{m_desk.today(), item.time, kAlarmLead, std::string(item.text())});
+    };
+    ring_alarm_if_due(m_desk.con, m_desk.book.alarm, m_desk.alarm_command, claim);
+}
 
 }  // namespace kelm::accountant::screens

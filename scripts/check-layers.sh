@@ -22,6 +22,7 @@ declare -A may_include=(
     [interchange]="interchange model storage calendar platform"
     [interchange/ical]="interchange/ical interchange model storage calendar platform"
     [screens]="screens model console storage calendar platform"
+    [sync]="sync interchange/ical interchange settings model storage calendar platform"
     [cli]="cli interchange settings model console storage calendar platform"
     [shell]="shell settings cli screens interchange model console storage calendar platform/terminal platform"
 )

@@ -3,7 +3,7 @@
 # on the command line, when they are missing; says which it checks first.
 set -euo pipefail
 packages=(g++ cmake make pkg-config libncurses-dev libgtest-dev libvterm-dev libtomlplusplus-dev libical-dev
-          libcli11-dev scdoc "$@")
+          libcli11-dev libsqlite3-dev scdoc "$@")
 echo "Debian packages needed: ${packages[*]}"
 missing=()
 for p in "${packages[@]}"; do

@@ -25,6 +25,7 @@
 #include "cli/next.h"
 #include "cli/remind.h"
 #include "cli/search.h"
+#include "cli/start.h"
 #include "cli/version.h"
 #include "interchange/csv.h"
 #include "interchange/import_report.h"
@@ -32,6 +33,7 @@
 #include "platform/exit_status.h"
 #include "platform/files.h"
 #include "platform/folder_lock.h"
+#include "platform/process.h"
 #include "settings/settings.h"
 
 namespace kelm::cli {
@@ -55,6 +57,7 @@ constexpr std::string_view kUsageText =
     "       kelm [-D DIR] search [--book] [--notes] [--cards] TERM...\n"
     "       kelm [-D DIR] next [--format FORMAT]\n"
     "       kelm [-D DIR] query TERM...\n"
+    "       kelm [-D DIR] sync [--vdir DIR] [--dry-run] [--force]\n"
     "       kelm [-D DIR] config (SETTING... | --show [FILE])\n"
     "       kelm help [COMMAND]\n"
     "Run 'kelm --help' for more.\n";
@@ -78,6 +81,8 @@ struct Arguments {
     accountant::ReportFilter filter;
     std::vector<std::string> import_files;
     bool dry_run = false;
+    std::string sync_vdir;
+    bool force = false;
 };
 
 // The numbers of a date or a month typed on the command line: one to four
@@ -268,6 +273,26 @@ int run_agenda(const Arguments& a, std::ostream& out, std::ostream& err) {
     return exit_status::kDone;
 }
 
+// The sync runs in kelm-sync, which talks to the user itself.
+int run_sync_helper(const fs::path& data, const std::vector<std::string>& words) {
+    make_data_folder(data);
+    std::vector<std::string> command{helper_path("kelm-sync").string(), data.string()};
+    command.insert(command.end(), words.begin(), words.end());
+    std::cout.flush();
+    const platform::Expected<platform::Collected> ran = platform::run_attached(command);
+    if (!ran) throw std::runtime_error(ran.failure().reason);
+    return ran->status;
+}
+
+int run_sync(const Arguments& a) {
+    const fs::path data = choose_data_folder(a.data, Environment::of_process());
+    std::vector<std::string> words;
+    if (!a.sync_vdir.empty()) words.insert(words.end(), {"--vdir", a.sync_vdir});
+    if (a.dry_run) words.push_back("--dry-run");
+    if (a.force) words.push_back("--force");
+    return run_sync_helper(data, words);
+}
+
 int run_export(const Arguments& a, std::ostream& out, std::ostream& err) {
     const int targets = !a.ics.empty() + !a.vcf.empty() + !a.csv.empty() + !a.vdir.empty();
     if (targets != 1) throw UsageError("export needs exactly one of --ics, --vcf, --csv and --vdir");
@@ -290,12 +315,8 @@ int run_export(const Arguments& a, std::ostream& out, std::ostream& err) {
     if (!a.vcf.empty()) write_output(a.vcf, interchange::vcards_of(book.card_texts()), out);
     if (a.cards) write_output(a.csv, interchange::cards_csv(book.card_texts()), out);
     if (month) write_output(a.csv, report_csv_of(book, month->year, month->month, a.filter), out);
-    if (!a.vdir.empty()) {
-        const HelperResult events =
-            run_ical_helper({"vdir", data.string(), (fs::path(a.vdir) / "calendar").string()}, {});
-        if (events.status != exit_status::kDone) return events.status;
-        write_card_folder(book.card_texts(), fs::path(a.vdir) / "contacts");
-    }
+    // A one-way sync: the same guards, and only the vdir files the state says are Kelm's.
+    if (!a.vdir.empty()) return run_sync_helper(data, {"--vdir", a.vdir, "--one-way"});
     return exit_status::kDone;
 }
 
@@ -401,6 +422,11 @@ int run_parsed(int argc, const char* const* argv, const Launch& launch) {
         ->required();
     imp->add_flag("--dry-run", a.dry_run, "report what would be added, writing nothing");
 
+    CLI::App* sync = app.add_subcommand("sync", "keep the book and the cards in step with a vdir, both ways");
+    sync->add_option("--vdir", a.sync_vdir, "the vdir (default: sync_vdir in kelm.toml)")->type_name("DIR");
+    sync->add_flag("--dry-run", a.dry_run, "print what would be done, writing nothing");
+    sync->add_flag("--force", a.force, "go on when many items would be deleted, or fill an empty folder");
+
     CLI::App* remind = app.add_subcommand("remind", "give the alarm's warnings while the organiser is closed");
     RemindArguments remind_arguments;
     add_remind_options(*remind, remind_arguments);
@@ -446,6 +472,7 @@ int run_parsed(int argc, const char* const* argv, const Launch& launch) {
         if (agenda->parsed()) return run_agenda(a, launch.out, launch.err);
         if (exp->parsed()) return run_export(a, launch.out, launch.err);
         if (imp->parsed()) return run_import(a, launch.out, launch.err);
+        if (sync->parsed()) return run_sync(a);
         // The commands that take the data folder as it is chosen, once, here.
         if (app.get_subcommands().size() == 1 && !config->parsed()) {
             const fs::path data = choose_data_folder(a.data, Environment::of_process());

@@ -82,6 +82,9 @@ constexpr SettingsKey kFileKeys[] = {
     {"colour", "auto|never", "never: draw as on a terminal without colours"},
     {"lead-times", "MINUTES,...", "reminders: minutes before a timed item (\"10,60\")"},
     {"untimed-hour", "HOUR|none", "reminders: the hour an untimed item is warned of"},
+    {"sync-vdir", "DIR", "kelm sync: the vdir kept in step with the data folder"},
+    {"sync-command", "COMMAND", "kelm sync: run between its two passes (\"vdirsyncer sync\")"},
+    {"sync-conflicts", "keep-both|local|remote", "kelm sync: a change on both sides"},
 };
 
 fs::path folder_of(const fs::path& file) { return file.has_parent_path() ? file.parent_path() : fs::path("."); }

@@ -24,28 +24,4 @@ std::string report_csv_of(BookView& book, int year, int month, const accountant:
     return interchange::report_csv(listed);
 }
 
-int write_card_folder(const std::vector<std::string>& card_texts, const fs::path& dir) {
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    if (!fs::is_directory(dir, ec)) throw std::runtime_error("cannot make the folder " + dir.string());
-    platform::Files out(dir, {});
-    std::set<std::string> names;
-    const std::vector<std::string> uids = interchange::card_uids(card_texts);
-    for (std::size_t i = 0; i < card_texts.size(); ++i) {
-        const std::string name = uids[i] + ".vcf";
-        const std::string text = interchange::vcard_of_card(card_texts[i], uids[i]);
-        const std::vector<std::uint8_t> bytes(text.begin(), text.end());
-        names.insert(name);
-        if (out.read(name, bytes.size() + 1).bytes == bytes) continue;  // unchanged: its sync state stays
-        if (const std::optional<platform::Failure> failure = out.write(name, bytes))
-            throw std::runtime_error("cannot write " + (dir / name).string() + ": " + failure->reason);
-    }
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (name.starts_with("kelm-card-") && name.ends_with(".vcf") && !names.contains(name))
-            fs::remove(it->path(), ec);
-    }
-    return static_cast<int>(names.size());
-}
-
 }  // namespace kelm::cli

@@ -163,7 +163,8 @@ Files::Files(Files&& other) noexcept
       m_support(std::move(other.m_support)),
       m_calls(other.m_calls),
       m_dir(other.m_dir),
-      m_dir_error(other.m_dir_error) {
+      m_dir_error(other.m_dir_error),
+      m_defer_folder_sync(other.m_defer_folder_sync) {
     other.m_dir = -1;
 }
 
@@ -295,16 +296,37 @@ int Files::resolve_link(Place& place) const {
     return ELOOP;
 }
 
-std::optional<Failure> Files::write(const std::string& name, std::span<const std::uint8_t> bytes) {
+// The folder and name a save or removal works on: the data folder, or for a
+// name with a slash the folder it names inside it, opened without following
+// a link.
+int Files::open_place(Place& place, const std::string& name, bool any_case) const {
+    const std::size_t slash = name.rfind('/');
+    if (slash == std::string::npos) {
+        place = Place{m_dir, false, any_case ? find_in_data(name).value_or(name) : name};
+        return 0;
+    }
+    const int dir =
+        m_calls->openat(m_dir, name.substr(0, slash).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
+    if (dir < 0) return last_error();
+    place = Place{dir, true, name.substr(slash + 1)};
+    return place.name.empty() ? EISDIR : 0;
+}
+
+std::optional<Failure> Files::write(const std::string& name, std::span<const std::uint8_t> bytes, Target target) {
     if (m_dir < 0) return save_failure(m_dir_error);
-    Place place{m_dir, false, find_in_data(name).value_or(name)};
-    int error = resolve_link(place);
+    Place place;
+    // A data file is found without regard to case; a file of a shared folder has its exact name.
+    int error = open_place(place, name, target == Target::kFollowLinks);
+    if (error == 0 && target == Target::kFollowLinks) error = resolve_link(place);
     struct stat old {};
     bool replacing = false;
     if (error == 0) {
         if (m_calls->fstatat(place.dir, place.name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0) {
             replacing = true;
-            if (!S_ISREG(old.st_mode)) error = S_ISDIR(old.st_mode) ? EISDIR : EINVAL;
+            if (target == Target::kNewFile)
+                error = EEXIST;
+            else if (!S_ISREG(old.st_mode))
+                error = S_ISDIR(old.st_mode) ? EISDIR : EINVAL;
         } else if (errno != ENOENT) {
             error = last_error();
         }
@@ -323,7 +345,25 @@ std::optional<Failure> Files::write(const std::string& name, std::span<const std
         }
     }
     // The rename is done; a folder that cannot be synced does not undo it.
-    if (error == 0) m_calls->fsync(place.dir);
+    if (error == 0 && !(m_defer_folder_sync && place.dir == m_dir)) m_calls->fsync(place.dir);
+    close_place(place);
+    return save_failure_of(error);
+}
+
+void Files::sync_folder() {
+    if (m_dir >= 0) m_calls->fsync(m_dir);
+}
+
+std::optional<Failure> Files::remove(const std::string& name) {
+    if (m_dir < 0) return save_failure(m_dir_error);
+    Place place;
+    int error = open_place(place, name, false);
+    struct stat st {};
+    if (error == 0 && m_calls->fstatat(place.dir, place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        error = last_error();
+    if (error == 0 && S_ISDIR(st.st_mode)) error = EISDIR;
+    if (error == 0 && m_calls->unlinkat(place.dir, place.name.c_str(), 0) != 0) error = last_error();
+    if (error == 0 && !(m_defer_folder_sync && place.dir == m_dir)) m_calls->fsync(place.dir);
     close_place(place);
     return save_failure_of(error);
 }

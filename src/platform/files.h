@@ -61,11 +61,29 @@ public:
     // Reads at most max_bytes of the named file; file_size tells how long it is.
     ReadResult read(const std::string& name, std::size_t max_bytes) const;
 
+    // How a save treats what stands under the name: a data file that is a
+    // symbolic link is written through it; a file of a folder Kelm shares with
+    // other programs (a vdir) is replaced only when it is a plain file, and a
+    // new one is never put over anything.
+    enum class Target { kFollowLinks, kPlainFile, kNewFile };
+
     // Replaces the named file with bytes through a synced temporary file that
-    // keeps the old file's mode and owner; a symbolic link is written through.
-    // On a failure (the error number of the step that failed) the old file is
-    // untouched and no temporary file is left.
-    std::optional<Failure> write(const std::string& name, std::span<const std::uint8_t> bytes);
+    // keeps the old file's mode and owner. On a failure (the error number of
+    // the step that failed: EINVAL for a link or another kind of file where a
+    // plain file is asked for, EEXIST where a new one is) the old file is
+    // untouched and no temporary file is left. A name with a slash is a file
+    // in a folder of the data folder (".kelm/journal"), reached without
+    // following a link.
+    std::optional<Failure> write(const std::string& name, std::span<const std::uint8_t> bytes,
+                                 Target target = Target::kFollowLinks);
+
+    // Removes the named plain file (a link itself, never its target).
+    std::optional<Failure> remove(const std::string& name);
+
+    // Many files saved at once (a vdir): each is synced, and the folder's
+    // names once, by sync_folder, instead of after each save.
+    void defer_folder_sync() { m_defer_folder_sync = true; }
+    void sync_folder();
 
     // Copies the named data file to NAME~ (or NAME~1, NAME~2, ... when taken),
     // never replacing a file.
@@ -86,6 +104,7 @@ public:
 
 private:
     struct Place;
+    int open_place(Place& place, const std::string& name, bool any_case) const;
     ReadResult read_at(int dir, const std::string& name, std::size_t max_bytes) const;
     // These return the error number of the call that failed, or 0.
     int resolve_link(Place& place) const;
@@ -97,6 +116,7 @@ private:
     SystemCalls* m_calls;
     int m_dir = -1;
     int m_dir_error = 0;
+    bool m_defer_folder_sync = false;
 };
 
 // Maps an 11-character name field ("CALC    MRT") to a file name ("CALC.MRT").

@@ -153,6 +153,19 @@ Expected<Collected> run_collecting(const std::vector<std::string>& words, std::s
     return result;
 }
 
+Expected<Collected> run_attached(const std::vector<std::string>& words) {
+    if (words.empty()) return Failure{ENOENT, "no command"};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    pid_t pid = 0;
+    const int error = spawn(words, actions, false, pid);
+    if (error != 0) return call_failure(words[0], error);
+    Collected result;
+    int status = 0;
+    result.status = wait_for(pid, status) == pid && WIFEXITED(status) ? WEXITSTATUS(status) : exit_status::kInternal;
+    return result;
+}
+
 RunningCommand::RunningCommand(const std::vector<std::string>& words, std::string input, int time_limit_ms)
     : m_data(std::move(input)), m_deadline(Clock::now() + std::chrono::milliseconds(time_limit_ms)) {
     m_over = true;

@@ -76,6 +76,12 @@ struct Collected {
 // not be started ("PROGRAM: No such file or directory").
 Expected<Collected> run_collecting(const std::vector<std::string>& words, std::string_view input);
 
+// Runs the command with our standard input, output and error and waits for
+// it, as a shell runs a command in the foreground (the sync command, a helper
+// that talks to the user itself); out stays empty. A failure when it could
+// not be started.
+Expected<Collected> run_attached(const std::vector<std::string>& words);
+
 // Starts the command with no input and its output discarded, and does not wait
 // for it: it runs as a grandchild, so it is never left as a zombie. A failure
 // when it could not be started.

@@ -81,6 +81,9 @@ std::string value_text(const Settings& s, std::string_view key) {
     if (key == "day_marks") return s.day_marks ? "true" : "false";
     if (key == "lead_times") return "[" + lead_list(s.lead_times) + "]";
     if (key == "untimed_hour") return std::to_string(s.untimed_hour);
+    if (key == "sync_vdir") return toml_string(s.sync_vdir);
+    if (key == "sync_command") return toml_string(s.sync_command);
+    if (key == "sync_conflicts") return toml_string(s.sync_conflicts);
     return toml_string(s.colour ? "auto" : "never");
 }
 
@@ -161,7 +164,8 @@ std::optional<std::string> set_reminder_key(Settings& s, std::string_view key, c
     return set_lead_times(s, minutes);
 }
 bool is_string_key(std::string_view key) {
-    return key == "print" || key == "alarm_command" || key == "dates" || key == "colour";
+    return key == "print" || key == "alarm_command" || key == "dates" || key == "colour" || key == "sync_vdir" ||
+           key == "sync_command" || key == "sync_conflicts";
 }
 std::string unknown_key(std::string_view key) { return "unknown key '" + std::string(key) + "'"; }
 
@@ -181,6 +185,15 @@ std::optional<std::string> set_string(Settings& s, std::string_view key, std::st
         if (value != "auto" && value != "never")
             return "colour: " + toml_string(value) + " is not \"auto\" or \"never\"";
         s.colour = value == "auto";
+    } else if (key == "sync_vdir") {
+        s.sync_vdir = value;
+    } else if (key == "sync_command") {
+        if (auto error = check_command(key, value, true)) return error;
+        s.sync_command = value;
+    } else if (key == "sync_conflicts") {
+        if (value != "keep-both" && value != "local" && value != "remote")
+            return "sync_conflicts: " + toml_string(value) + " is not \"keep-both\", \"local\" or \"remote\"";
+        s.sync_conflicts = value;
     } else {
         return unknown_key(key);
     }
@@ -226,9 +239,10 @@ std::optional<std::string> set_from_node(Settings& s, std::string_view key, cons
 std::string with_fallback(std::string_view key, const std::string& error) {
     if (!is_switch_key(key) && !is_string_key(key) && !is_reminder_key(key)) return error + "; it is left out";
     const Settings built_in;
-    const std::string value = key == "alarm_command"  ? "(no command)"
-                              : key == "untimed_hour" ? "(no hour)"
-                                                      : value_text(built_in, key);
+    const std::string value = key == "alarm_command" || key == "sync_command" ? "(no command)"
+                              : key == "untimed_hour"                         ? "(no hour)"
+                              : key == "sync_vdir"                            ? "(none)"
+                                                                              : value_text(built_in, key);
     return error + "; the built-in value " + value + " is used";
 }
 
@@ -317,6 +331,10 @@ std::vector<std::string> Settings::print_command() const {
 
 std::vector<std::string> Settings::alarm_words() const {
     return split_command(alarm_command).value_or(std::vector<std::string>{});
+}
+
+std::vector<std::string> Settings::sync_command_words() const {
+    return split_command(sync_command).value_or(std::vector<std::string>{});
 }
 
 std::optional<std::vector<std::string>> split_command(std::string_view text) {
@@ -413,8 +431,9 @@ std::optional<std::string> assign(Settings& settings, std::string_view key, std:
 }
 
 const std::vector<std::string_view>& key_names() {
-    static const std::vector<std::string_view> names = {"print",  "alarm_command", "dates",       "day_marks",
-                                                        "colour", "lead_times",    "untimed_hour"};
+    static const std::vector<std::string_view> names = {"print",        "alarm_command", "dates",        "day_marks",
+                                                        "colour",       "lead_times",    "untimed_hour", "sync_vdir",
+                                                        "sync_command", "sync_conflicts"};
     return names;
 }
 
@@ -434,7 +453,12 @@ std::string to_toml(const Settings& s) {
         << "\n# Reminders (kelm remind): minutes before a timed item, one warning each.\n"
         << "lead_times = " << value_text(s, "lead_times") << "\n"
         << "\n# The hour at which an item without a time is warned of; left out, never.\n"
-        << (s.untimed_hour < 0 ? "# untimed_hour = 9" : "untimed_hour = " + value_text(s, "untimed_hour")) << "\n";
+        << (s.untimed_hour < 0 ? "# untimed_hour = 9" : "untimed_hour = " + value_text(s, "untimed_hour")) << "\n"
+        << "\n# kelm sync: the vdir, the command that carries it to the server, and what a change on\n"
+        << "# both sides becomes (\"keep-both\", \"local\" or \"remote\").\n"
+        << "sync_vdir = " << value_text(s, "sync_vdir") << "\n"
+        << "sync_command = " << value_text(s, "sync_command") << "\n"
+        << "sync_conflicts = " << value_text(s, "sync_conflicts") << "\n";
     return out.str();
 }
 
@@ -498,7 +522,9 @@ std::string describe(const Settings& s) {
         << "\nReminders:           " << lead_list(s.lead_times) << " minutes before a timed item"
         << "\nUntimed items:       "
         << (s.untimed_hour < 0 ? std::string("no reminder") : "reminded at " + std::to_string(s.untimed_hour) + ":00")
-        << "\n";
+        << "\nSync vdir:           " << (s.sync_vdir.empty() ? std::string("none") : s.sync_vdir)
+        << "\nSync command:        " << (s.sync_command.empty() ? std::string("none") : s.sync_command)
+        << "\nSync conflicts:      " << s.sync_conflicts << "\n";
     return out.str();
 }
 

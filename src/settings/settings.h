@@ -29,10 +29,17 @@ struct Settings {
     // (0..1440, at most eight), and the hour an untimed item is warned of (-1: never).
     std::vector<int> lead_times{10};
     int untimed_hour = -1;
+    // kelm sync: the vdir (empty: none; ~ is the home folder), the command
+    // that carries it to the server (empty: none), and what a change on both
+    // sides becomes: "keep-both", "local" or "remote".
+    std::string sync_vdir;
+    std::string sync_command;
+    std::string sync_conflicts = "keep-both";
 
     // The print command's words, empty when listings go to the file.
     std::vector<std::string> print_command() const;
     std::vector<std::string> alarm_words() const;
+    std::vector<std::string> sync_command_words() const;
     bool operator==(const Settings&) const = default;
 };
 

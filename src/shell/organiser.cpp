@@ -280,6 +280,7 @@ std::vector<storage::SaveFailed> Organiser::write_data_files() {
             failed.push_back(failure);
         }
     };
+    attempt([this] { m_storage.flush_journal(); });
     attempt([this] { m_book.perpetuals.save(m_storage); });
     attempt([this] { m_book.month.save(m_storage); });
     attempt([this] { m_notepad.save(m_storage); });

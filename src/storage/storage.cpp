@@ -33,11 +33,22 @@ void Storage::save_file(std::string_view name_field, std::span<const std::uint8_
     const std::string name = platform::file_name_of(name_field);
     // Nothing was loaded from it, and what was loaded before it has been saved.
     if (m_unreadable.contains(name)) return;
+    // The journal goes first: an entry whose file was not saved is found
+    // out of date and passed over, a change saved without one is only seen
+    // as a delete and an add. One that fails here is told by flush_journal.
+    if (!m_changes.empty() && !append_to_journal(m_files, m_changes)) m_changes.clear();
     if (m_to_copy_aside.contains(name)) {
         if (auto failure = m_files.copy_aside(name)) throw SaveFailed(name, std::move(*failure));
         m_to_copy_aside.erase(name);
     }
     if (auto failure = m_files.write(name, bytes)) throw SaveFailed(name, std::move(*failure));
+}
+
+void Storage::flush_journal() {
+    if (m_changes.empty()) return;
+    if (auto failure = append_to_journal(m_files, m_changes))
+        throw SaveFailed(std::string(kJournalName), std::move(*failure));
+    m_changes.clear();
 }
 
 std::vector<CutFile> Storage::take_new_cuts() { return std::exchange(m_new_cuts, {}); }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/failure.h"
+#include "storage/journal.h"
 
 namespace kelm::platform {
 class Files;
@@ -72,11 +73,19 @@ public:
     // The files found cut since the last call, for the user to be told.
     std::vector<CutFile> take_new_cuts();
 
+    // Records an edit for the change journal; the entries are written just
+    // before the next data file is saved (storage/journal.h).
+    void note_change(Change change) { m_changes.push_back(std::move(change)); }
+    // Writes the entries noted so far; throws SaveFailed, keeping them, when
+    // the journal cannot be written.
+    void flush_journal();
+
 private:
     platform::Files& m_files;
     std::vector<CutFile> m_new_cuts;
     std::set<std::string> m_to_copy_aside;
     std::set<std::string> m_unreadable;
+    std::vector<Change> m_changes;
 };
 
 }  // namespace kelm::storage

@@ -167,6 +167,43 @@ TEST_F(StorageTest, ALinkedFileIsSavedThroughTheLink) {
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(*folder), {}), folder == &harness.path() ? 1 : 2);
 }
 
+// In a folder shared with other programs a save never goes through a link: a
+// plain file is replaced, a link or a folder is refused, a new file is never
+// put over anything, and a removal takes the link itself.
+TEST(SharedFolderSaves, NeverGoThroughALink) {
+    using Target = platform::Files::Target;
+    test::TempFolder dir, outside;
+    outside.write_file("victim", "untouched");
+    std::filesystem::create_symlink(outside.path() / "victim", dir.path() / "linked.ics");
+    std::filesystem::create_directory(dir.path() / "folder.ics");
+    dir.write_file("plain.ics", "old");
+    platform::Files files(dir.path(), {});
+    const std::vector<std::uint8_t> bytes{'n', 'e', 'w'};
+    struct Case {
+        const char* name;
+        Target target;
+        int error;
+    };
+    for (const Case& c : {Case{"plain.ics", Target::kPlainFile, 0}, Case{"linked.ics", Target::kPlainFile, EINVAL},
+                          Case{"folder.ics", Target::kPlainFile, EISDIR}, Case{"plain.ics", Target::kNewFile, EEXIST},
+                          Case{"linked.ics", Target::kNewFile, EEXIST}, Case{"fresh.ics", Target::kNewFile, 0}})
+        EXPECT_EQ(files.write(c.name, bytes, c.target).value_or(platform::Failure{}).error, c.error) << c.name;
+    EXPECT_EQ(dir.read_file("plain.ics"), bytes);
+    EXPECT_EQ(dir.read_file("fresh.ics"), bytes);
+    EXPECT_EQ(files.remove("linked.ics"), std::nullopt);
+    EXPECT_FALSE(std::filesystem::is_symlink(dir.path() / "linked.ics"));
+    EXPECT_EQ(outside.read_file("victim"), (std::vector<std::uint8_t>{'u', 'n', 't', 'o', 'u', 'c', 'h', 'e', 'd'}));
+    EXPECT_EQ(files.remove("folder.ics").value_or(platform::Failure{}).error, EISDIR);
+    EXPECT_EQ(files.remove("missing.ics").value_or(platform::Failure{}).error, ENOENT);
+    // A name in a folder of the folder is saved there, and not through a linked folder.
+    std::filesystem::create_directory(dir.path() / "sub");
+    std::filesystem::create_directory_symlink(outside.path(), dir.path() / "away");
+    EXPECT_EQ(files.write("sub/item", bytes, Target::kPlainFile), std::nullopt);
+    EXPECT_EQ(dir.read_file("sub/item"), bytes);
+    EXPECT_NE(files.write("away/item", bytes, Target::kPlainFile), std::nullopt);
+    EXPECT_FALSE(std::filesystem::exists(outside.path() / "item"));
+}
+
 // Whatever stands under the temporary file's name (here a link to a file
 // outside the folder) is refused and left alone; the save takes another name.
 TEST_F(StorageTest, APlantedTemporaryFileCannotRedirectTheSave) {

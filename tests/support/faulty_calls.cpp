@@ -115,7 +115,7 @@ int FaultyCalls::fchown(int fd, uid_t owner, gid_t group) {
 
 int FaultyCalls::fsync(int fd) {
     if (const int e = fault(Call::kAny, nullptr, fd)) return errno = e, -1;
-    return real().fsync(fd);
+    return m_skip_syncs ? 0 : real().fsync(fd);
 }
 
 int FaultyCalls::close(int fd) {

@@ -23,6 +23,9 @@ public:
     // kCreate: an open that creates, kRename: the target), until cleared.
     void fail_on(const std::string& name, Call call, int error);
     void clear();
+    // fsync still counts and may fail, but reaches no disk: for tests that
+    // make hundreds of runs and never look past a crash of the machine.
+    void skip_syncs() { m_skip_syncs = true; }
     // Whether the n-th call was reached and failed.
     bool fired();
 
@@ -52,6 +55,7 @@ private:
     int m_countdown = 0;
     int m_nth_error = 0;
     bool m_fired = false;
+    bool m_skip_syncs = false;
     bool m_persistent = false;
     std::vector<Rule> m_rules;
     std::vector<std::pair<int, std::string>> m_open;  // descriptors opened, and their names

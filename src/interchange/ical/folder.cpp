@@ -20,21 +20,6 @@ struct Reader {
     storage::Storage storage;
 };
 
-// The month of a file name such as "MAR85.MON" (any case) and its two-digit year.
-std::optional<std::pair<int, int>> month_of_file_name(std::string name) {
-    for (auto& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (name.size() != 9 || name.substr(5) != ".MON") return std::nullopt;
-    if (!std::isdigit(static_cast<unsigned char>(name[3])) || !std::isdigit(static_cast<unsigned char>(name[4])))
-        return std::nullopt;
-    for (int month = 1; month <= 12; ++month)
-        if (accountant::MonthBook::file_name(1983, month).substr(0, 3) == name.substr(0, 3))
-            return std::pair{(name[3] - '0') * 10 + (name[4] - '0'), month};
-    return std::nullopt;
-}
-
-// The year 1983..2099 that ends in the two digits.
-int year_of_two_digits(int yy) { return yy >= calendar::kFirstYear % 100 ? 1900 + yy : 2000 + yy; }
-
 // Every byte of a file as it stands, for putting it back; nothing when there
 // is none. A file that cannot be read stops the import before anything is
 // written: it is never written over.
@@ -49,6 +34,19 @@ std::optional<std::vector<std::uint8_t>> whole_file(const platform::Files& files
 }
 
 }  // namespace
+
+std::optional<std::pair<int, int>> month_of_file_name(std::string name) {
+    for (auto& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (name.size() != 9 || name.substr(5) != ".MON") return std::nullopt;
+    if (!std::isdigit(static_cast<unsigned char>(name[3])) || !std::isdigit(static_cast<unsigned char>(name[4])))
+        return std::nullopt;
+    for (int month = 1; month <= 12; ++month)
+        if (accountant::MonthBook::file_name(1983, month).substr(0, 3) == name.substr(0, 3))
+            return std::pair{(name[3] - '0') * 10 + (name[4] - '0'), month};
+    return std::nullopt;
+}
+
+int year_of_two_digits(int yy) { return yy >= calendar::kFirstYear % 100 ? 1900 + yy : 2000 + yy; }
 
 std::vector<MonthFile> month_files(const platform::Files& files) {
     std::vector<std::string> names;
@@ -73,6 +71,17 @@ accountant::PerpetualTable perpetual_table(const platform::Files& files) {
     accountant::PerpetualTable table;
     table.load(reader.storage);
     return table;
+}
+
+BookRecords book_records(const platform::Files& files) { return {perpetual_table(files), month_files(files)}; }
+
+accountant::MonthBook::Table expanded_month(const accountant::MonthBook::Table& records,
+                                            const accountant::PerpetualTable& perpetuals, int year, int month) {
+    accountant::MonthBook book;
+    accountant::SilentNotices notices;
+    book.hold(year, month, records);
+    book.expand(perpetuals, notices);
+    return book.records();
 }
 
 accountant::MonthBook::Table month_records(const platform::Files& files, int year, int month) {

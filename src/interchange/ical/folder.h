@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,10 +23,23 @@ struct MonthFile {
     accountant::MonthBook::Table records;
 };
 
+// The month of a file name such as "MAR85.MON" (any case) and its two-digit
+// year, and the year 1983..2099 those two digits stand for.
+std::optional<std::pair<int, int>> month_of_file_name(std::string name);
+int year_of_two_digits(int yy);
+
 // The folder's month files in the order of their names.
 std::vector<MonthFile> month_files(const platform::Files& files);
 
 accountant::PerpetualTable perpetual_table(const platform::Files& files);
+
+// The appointment book's records as the exchange works on them: read from
+// the files, or made in memory (the sync's plan before it is written).
+struct BookRecords {
+    accountant::PerpetualTable perpetuals;
+    std::vector<MonthFile> months;
+};
+BookRecords book_records(const platform::Files& files);
 
 // The records of the month's file (empty when there is none).
 accountant::MonthBook::Table month_records(const platform::Files& files, int year, int month);
@@ -34,6 +48,9 @@ accountant::MonthBook::Table month_records(const platform::Files& files, int yea
 // with the month's file as it is: the month book after its expansion.
 accountant::MonthBook::Table expanded_month(const platform::Files& files, const accountant::PerpetualTable& perpetuals,
                                             int year, int month);
+// The same for a month's records held in memory.
+accountant::MonthBook::Table expanded_month(const accountant::MonthBook::Table& records,
+                                            const accountant::PerpetualTable& perpetuals, int year, int month);
 
 // A data file's new contents, by name field.
 struct FileImage {

@@ -155,15 +155,11 @@ int run_ical_helper_program(int argc, char** argv) {
         platform::Files files(argv[argc > 2 ? 2 : 0], {});
         if (verb == "export" && argc == 3)
             return put_all(export_ics(files)) ? exit_status::kDone : fail("cannot write standard output");
-        if (verb == "vdir" && argc == 4) {
-            export_ics_vdir(files, argv[3]);
-            return exit_status::kDone;
-        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "kelm: %s\n", e.what());
         return exit_status::kFailed;
     }
-    std::fputs("usage: kelm-ical export DATA | vdir DATA DIR | import DATA [--dry-run]\n", stderr);
+    std::fputs("usage: kelm-ical export DATA | import DATA [--dry-run]\n", stderr);
     return exit_status::kUsage;
 }
 

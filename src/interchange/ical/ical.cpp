@@ -175,10 +175,12 @@ bool same_occurrence(const Record& a, const Record& b) {
     return a.date == b.date && a.time == b.time && a.text() == b.text();
 }
 
-// The iCalendar items of the book: each is one UID's components.
+// The iCalendar items of the book: each is one UID's components, and the
+// records they were made of (the one that names the item first).
 struct Item {
     std::string uid;
     std::string components;
+    std::vector<Record> records;
 };
 
 // Builds the items: the perpetual items with their rules, the exceptions
@@ -188,8 +190,9 @@ struct Item {
 // show them.
 class BookExport {
 public:
-    explicit BookExport(const platform::Files& files)
-        : m_files(files), m_perpetuals(perpetual_table(files)), m_months(month_files(files)) {
+    // uid: the UID of every item, for a book of one item; else each is made from what identifies it.
+    explicit BookExport(const BookRecords& book, std::string uid = {})
+        : m_perpetuals(book.perpetuals), m_months(book.months), m_uid(std::move(uid)) {
         for (const MonthFile& m : m_months) m_claimed.emplace_back(m.records.count(), false);
     }
 
@@ -211,8 +214,9 @@ private:
     struct Exception {
         calendar::PackedDate date;
         const Record* override_record = nullptr;
-        bool replaced = false;           // a marker alone: an EXDATE noted as replaced
-        bool override_replaced = false;  // an override that left a replaced marker
+        std::vector<const Record*> claimed;  // the records that stand for it: override, markers
+        bool replaced = false;               // a marker alone: an EXDATE noted as replaced
+        bool override_replaced = false;      // an override that left a replaced marker
     };
 
     // A record that is an item of its own in the export.
@@ -242,7 +246,7 @@ private:
 
     void find_exceptions_in(std::size_t f, int year) {
         const MonthFile& file = m_months[f];
-        const accountant::MonthBook::Table expanded = expanded_month(m_files, m_perpetuals, year, file.month);
+        const accountant::MonthBook::Table expanded = expanded_month(file.records, m_perpetuals, year, file.month);
         std::vector<bool> used(expanded.count(), false);
         for (int p = 0; p < m_perpetuals.count(); ++p) {
             if (!perpetual_exported(p)) continue;
@@ -283,20 +287,21 @@ private:
             };
         };
         const bool appointment = instance.has(accountant::kAppointment);
-        if (claim(f, marker_of(accountant::kReplaced))) {
+        if (const Record* marker = claim(f, marker_of(accountant::kReplaced))) {
             // The changed copy: an item of the same day that kept the instance's starting date.
             const Record* changed = claim(f, [&](const Record& r) {
                 return exportable(r) && r.date == instance.date && r.start == instance.start && r.start != 0 &&
                        r.has(accountant::kAppointment) == appointment;
             });
-            if (changed) return Exception{instance.date, changed, false, true};
-            return Exception{instance.date, nullptr, true, false};
+            if (changed) return Exception{instance.date, changed, {marker, changed}, false, true};
+            return Exception{instance.date, nullptr, {marker}, true, false};
         }
         if (const Record* same = claim(f, [&](const Record& r) {
                 return exportable(r) && r.has(accountant::kAppointment) == appointment && same_occurrence(r, instance);
             }))
-            return Exception{instance.date, same, false, false};
-        if (claim(f, marker_of(accountant::kWithdrawn))) return Exception{instance.date};
+            return Exception{instance.date, same, {same}, false, false};
+        if (const Record* marker = claim(f, marker_of(accountant::kWithdrawn)))
+            return Exception{instance.date, nullptr, {marker}};
         return std::nullopt;
     }
 
@@ -330,7 +335,7 @@ private:
         const Record& p = m_perpetuals[index];
         const auto rule = rule_of(p.date);
         const auto first = first_occurrence(p);
-        const std::string uid = m_uids.make('P', p);
+        const std::string uid = m_uid.empty() ? m_uids.make('P', p) : m_uid;
         Record shown = p;
         shown.date = *first;
         ComponentText master(shown, uid);
@@ -344,7 +349,10 @@ private:
             if (e.replaced) replaced += (replaced.empty() ? "" : "\\,") + date_text(e.date);
         }
         if (!replaced.empty()) master.line(std::string(kReplacedProperty) + ":" + replaced);
-        Item item{uid, master.finish(accountant::kPerpetual, std::nullopt, hidden_on(p))};
+        Item item{uid, master.finish(accountant::kPerpetual, std::nullopt, hidden_on(p)), {p}};
+        item.records.insert(item.records.end(), hidden_on(p).begin(), hidden_on(p).end());
+        for (const Exception& e : m_exceptions[index])
+            for (const Record* r : e.claimed) item.records.push_back(*r);
         for (const Exception& e : m_exceptions[index]) {
             if (!e.override_record) continue;
             ComponentText changed(*e.override_record, uid);
@@ -358,15 +366,17 @@ private:
     }
 
     void add_record(std::vector<Item>& out, const Record& r) {
-        const std::string uid = m_uids.make(r.has(accountant::kAppointment) ? 'E' : 'T', r);
+        const std::string uid = m_uid.empty() ? m_uids.make(r.has(accountant::kAppointment) ? 'E' : 'T', r) : m_uid;
         ComponentText component(r, uid);
         component.dates(r.date, false);
-        out.push_back({uid, component.finish(r.status, r.status, hidden_on(r))});
+        Item item{uid, component.finish(r.status, r.status, hidden_on(r)), {r}};
+        item.records.insert(item.records.end(), hidden_on(r).begin(), hidden_on(r).end());
+        out.push_back(std::move(item));
     }
 
-    const platform::Files& m_files;
     accountant::PerpetualTable m_perpetuals;
     std::vector<MonthFile> m_months;
+    std::string m_uid;
     std::vector<std::vector<bool>> m_claimed;
     std::vector<std::vector<Exception>> m_exceptions;
     std::map<const Record*, std::vector<Record>> m_hidden;
@@ -377,7 +387,32 @@ private:
 
 std::string export_ics(const platform::Files& files) {
     std::string text = calendar_begin();
-    for (const Item& item : BookExport(files).items()) text += item.components;
+    for (const Item& item : BookExport(book_records(files)).items()) text += item.components;
+    return text + calendar_end();
+}
+
+std::vector<BookItem> book_items(const BookRecords& book) {
+    std::vector<BookItem> out;
+    for (Item& item : BookExport(book).items()) out.push_back({std::move(item.records)});
+    return out;
+}
+
+std::optional<std::string> item_calendar(const BookItem& item, const std::string& uid) {
+    BookRecords book;
+    for (const Record& r : item.records) {
+        if (r.status == accountant::kPerpetual) {
+            if (!book.perpetuals.append(r)) return std::nullopt;
+            continue;
+        }
+        const int year = calendar::year_of(r.date), month = calendar::month_of(r.date);
+        const std::string field = accountant::MonthBook::file_name(year, month);
+        auto it =
+            std::find_if(book.months.begin(), book.months.end(), [&](const MonthFile& m) { return m.field == field; });
+        if (it == book.months.end()) it = book.months.insert(book.months.end(), {field, year, month, {}});
+        if (!it->records.append(r)) return std::nullopt;
+    }
+    std::string text = calendar_begin();
+    for (const Item& i : BookExport(book, uid).items()) text += i.components;
     return text + calendar_end();
 }
 
@@ -388,7 +423,7 @@ int export_ics_vdir(const platform::Files& files, const std::filesystem::path& d
         throw storage::SaveFailed(dir.string(), platform::save_failure(ec ? ec.value() : ENOTDIR));
     platform::Files out(dir, {});
     std::set<std::string> names;
-    for (const Item& item : BookExport(files).items()) {
+    for (const Item& item : BookExport(book_records(files)).items()) {
         const std::string name = item.uid + ".ics";
         const std::string text = calendar_begin() + item.components + calendar_end();
         names.insert(name);

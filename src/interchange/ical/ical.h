@@ -4,10 +4,12 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "interchange/ical/folder.h"
 #include "interchange/import_report.h"
 
 namespace kelm::platform {
@@ -15,6 +17,19 @@ class Files;
 }
 
 namespace kelm::interchange {
+
+// One item of the book as the export makes it, one UID: the records it is
+// made of, the one that names it first (a perpetual record, or a month
+// record), then the markers and changed occurrences that stand for a
+// perpetual item's exceptions and the markers that ride on it.
+struct BookItem {
+    std::vector<accountant::Record> records;
+};
+std::vector<BookItem> book_items(const BookRecords& book);
+
+// The VCALENDAR of an item's records alone, under the UID; nothing when they
+// do not fit the tables of one book.
+std::optional<std::string> item_calendar(const BookItem& item, const std::string& uid);
 
 // Every month file and every perpetual item of the data folder as one
 // VCALENDAR; reads the files as they are and writes nothing.

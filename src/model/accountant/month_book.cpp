@@ -109,6 +109,12 @@ void MonthBook::load(storage::Storage& storage, int year, int month) {
     m_book.load_bytes(image);
 }
 
+void MonthBook::hold(int year, int month, const Table& records) {
+    m_key = month_key(year, month);
+    m_name = file_name(year, month);
+    m_book = records;
+}
+
 void MonthBook::save(storage::Storage& storage) {
     if (m_key == 0) return;
     compact();

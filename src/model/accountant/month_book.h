@@ -41,6 +41,8 @@ public:
                    BookNotices& notices);
     // Reads the month's file in place of the held records (at most 300 of them).
     void load(storage::Storage& storage, int year, int month);
+    // Holds the records given for the month, as if read from its file.
+    void hold(int year, int month, const Table& records);
     // Writes the held month without its instances; nothing before a month is loaded.
     void save(storage::Storage& storage);
 

@@ -60,4 +60,14 @@ Record Record::from_bytes(std::span<const std::uint8_t, kRecordSize> in) {
     return r;
 }
 
+storage::Change record_change(storage::Change::Kind kind, const Record* before, const Record* after) {
+    const auto bytes_of = [](const Record* r) -> std::optional<std::string> {
+        if (!r) return std::nullopt;
+        std::array<std::uint8_t, kRecordSize> bytes{};
+        r->write_bytes(bytes);
+        return std::string(bytes.begin(), bytes.end());
+    };
+    return {kind, bytes_of(before), bytes_of(after)};
+}
+
 }  // namespace kelm::accountant

@@ -14,6 +14,7 @@
 
 #include "calendar/dates.h"
 #include "calendar/fields.h"
+#include "storage/journal.h"
 
 namespace kelm::accountant {
 
@@ -42,6 +43,10 @@ struct Record {
 
     bool operator==(const Record&) const = default;
 };
+
+// The change journal's entry for a record changed from before to after, either
+// of which may be absent (an addition, a deletion); its 42 bytes stand for it.
+storage::Change record_change(storage::Change::Kind kind, const Record* before, const Record* after);
 
 // The month key names a month of a year, such as the loaded one.
 constexpr int month_key(int year, int month) { return year * 16 + month; }

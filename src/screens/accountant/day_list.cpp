@@ -149,7 +149,9 @@ void DayList::complete_item() {
     if (item == nullptr || item->has(kAppointment)) return;
     const calendar::PackedDate day = m_desk.viewed_day();
     const bool carried_over = item->date != day;
+    const Record before = *item;
     m_desk.month.complete(*item, day, m_desk);
+    m_desk.note_change(storage::Change::Kind::kMonthRecord, &before, item);
     if (carried_over) m_con.clear_prompt_area();
 }
 
@@ -165,6 +167,7 @@ void DayList::change_item() {
     } else {
         m_form.enter_field(*item, m_desk.selected_field);
         m_desk.month.record_change(*item, before);
+        m_desk.note_change(storage::Change::Kind::kMonthRecord, &before, item);
     }
     m_con.clear_prompt_area();
     m_con.show_legends(0);
@@ -180,7 +183,9 @@ void DayList::delete_item() {
         return;
     }
     const ListPlace& place = m_desk.day_place;
+    const Record gone = m_desk.month.day()[place.top + place.row];
     m_desk.month.remove_from_day(place.top + place.row);
+    m_desk.note_change(storage::Change::Kind::kMonthRecord, &gone, nullptr);
     draw();
 }
 
@@ -202,6 +207,7 @@ void DayList::add_item() {
     r.date = m_desk.viewed_day();
     r.status = kActive;
     m_desk.month.day().append(r);
+    m_desk.note_change(storage::Change::Kind::kMonthRecord, nullptr, &r);
 }
 
 // The day's items on the printer, in the order shown.

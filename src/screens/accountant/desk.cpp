@@ -1,5 +1,7 @@
 #include "screens/accountant/desk.h"
 
+#include "storage/storage.h"
+
 #include <algorithm>
 
 #include "platform/keys.h"
@@ -125,6 +127,11 @@ void BookDesk::month_full_of_instances(int left_out) {
 
 void BookDesk::show_full_month() {
     show_message(con, "ERROR - too many appts in this month!", "Delete unnecessary appts.");
+}
+
+void BookDesk::note_change(storage::Change::Kind kind, const Record* before, const Record* after) {
+    if (before && after && *before == *after) return;
+    ctx.storage.note_change(record_change(kind, before, after));
 }
 
 }  // namespace kelm::accountant::screens

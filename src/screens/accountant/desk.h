@@ -82,6 +82,10 @@ public:
     // The day's items go back into the month, then the alarm chooses again.
     void return_the_day();
 
+    // Records an edit of an item for the change journal (storage/journal.h);
+    // nothing when it left the item as it was.
+    void note_change(storage::Change::Kind kind, const Record* before, const Record* after);
+
     void day_table_full(int left_out) override;
     void month_full_of_instances(int left_out) override;
     // The message of an add or change refused because the month is full.

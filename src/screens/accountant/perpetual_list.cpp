@@ -186,6 +186,7 @@ bool PerpetualList::add() {
     if (m_form.enter_field(r, EntryForm::kRecurrenceField) != 0)
         for (int f = EntryForm::kTimeField; f <= EntryForm::kDescriptionField; ++f) m_form.enter_field(r, f);
     r.status = kPerpetual;
+    if (!r.is_end()) m_desk.note_change(storage::Change::Kind::kPerpetual, nullptr, &r);
     return true;
 }
 
@@ -194,10 +195,11 @@ void PerpetualList::change() {
     Record* r = current();
     if (r == nullptr) return;
     m_con.show_legends(6);
-    const std::uint16_t code = r->date;
+    const Record before = *r;
     const int result = m_form.enter_field(*r, m_desk.selected_field);
     m_con.show_legends(0);
-    if (m_desk.selected_field == EntryForm::kRecurrenceField && result == 0) r->date = code;
+    if (m_desk.selected_field == EntryForm::kRecurrenceField && result == 0) r->date = before.date;
+    m_desk.note_change(storage::Change::Kind::kPerpetual, &before, r);
 }
 
 PerpetualList::Step PerpetualList::delete_current() {
@@ -207,6 +209,7 @@ PerpetualList::Step PerpetualList::delete_current() {
         m_con.print_string("Delete this item (Y/N) >> ");
         if (m_con.read_key() == 'Y') {
             const ListPlace& place = m_desk.perpetual_place;
+            m_desk.note_change(storage::Change::Kind::kPerpetual, current(), nullptr);
             m_desk.perpetuals.remove(place.top + place.row);
             return Step::kRedraw;
         }

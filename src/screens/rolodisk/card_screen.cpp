@@ -4,6 +4,7 @@
 #include "platform/keys.h"
 #include "screens/rolodisk/card_editor.h"
 #include "screens/rolodisk/card_window.h"
+#include "storage/storage.h"
 
 namespace kelm::rolodisk::screens {
 
@@ -50,23 +51,31 @@ bool CardScreen::command(int key) {
 void CardScreen::add() {
     m_cards.begin_add();
     m_con.show_legends(5);
-    edit_card();
+    edit_card(std::nullopt);
 }
 
 void CardScreen::change() {
     m_con.show_legends(6);
+    std::optional<std::string> before;
+    if (!m_cards.store().at_terminator()) before = std::string(m_cards.store().current_text());
     m_cards.begin_change();
-    edit_card();
+    edit_card(before);
 }
 
 // A full store is reported once the editor has ended, before the legends go back.
-void CardScreen::edit_card() {
+void CardScreen::edit_card(const std::optional<std::string>& before) {
     show_card_form();
     prompt("Press ESC to store name.");
     CardEditor(m_con, m_cards.form()).run();
-    if (m_cards.finish_editing() == CardFile::StoreResult::kFull) {
+    const CardFile::StoreResult stored = m_cards.finish_editing();
+    if (stored == CardFile::StoreResult::kFull) {
         prompt("ERROR - Rolodisk FULL");
         m_con.read_key();
+    } else {
+        std::optional<std::string> after;
+        if (stored == CardFile::StoreResult::kStored) after = std::string(m_cards.store().current_text());
+        if (before != after && (before || after))
+            m_ctx.storage.note_change({storage::Change::Kind::kCard, before, after});
     }
     m_con.show_legends(0);
     m_ctx.navigator.module_switch({console::Module::kRolodisk, console::SubScreen::kFirst});
@@ -78,7 +87,8 @@ void CardScreen::delete_with_question() {
     const int answer = m_con.read_key();
     m_con.show_legends(0);
     if (answer != 'Y') return;
-    m_cards.delete_card();
+    if (const std::string gone = m_cards.delete_card(); !gone.empty())
+        m_ctx.storage.note_change({storage::Change::Kind::kCard, gone, std::nullopt});
     m_cards.previous();
 }
 

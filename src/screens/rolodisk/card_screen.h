@@ -3,6 +3,9 @@
 // cards belong to the CardFile.
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include <string_view>
 
 #include "console/console.h"
@@ -29,7 +32,8 @@ private:
     void add();
     void change();
     // Runs the card editor on the form and stores what it holds.
-    void edit_card();
+    // before: the card's text before a change, nothing for an add.
+    void edit_card(const std::optional<std::string>& before);
     void delete_with_question();
     void prompt(std::string_view text);
 

@@ -1,0 +1,101 @@
+// The change journal: its lines read back as written, damaged lines are passed
+// over, it is kept only in a synced folder, and the organiser writes one entry
+// per edit at its save, so that an edited item can be followed.
+#include <gtest/gtest.h>
+
+#include "platform/files.h"
+#include "screens/accountant/screen_fixture.h"
+#include "storage/journal.h"
+#include "support/faulty_calls.h"
+#include "support/temp_folder.h"
+
+namespace kelm::test {
+namespace {
+
+using storage::Change;
+using Kind = Change::Kind;
+
+std::string text_of(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+
+std::string bytes_of(const Record& r) {
+    std::array<std::uint8_t, accountant::kRecordSize> b{};
+    r.write_bytes(b);
+    return {b.begin(), b.end()};
+}
+
+TEST(Journal, LinesReadBackAsWrittenAndDamagedOnesArePassedOver) {
+    const std::vector<Change> entries = {
+        {Kind::kMonthRecord, std::nullopt, std::string("\x01\x00\xff", 3)},
+        {Kind::kPerpetual, std::string("old"), std::nullopt},
+        {Kind::kCard, std::string("Adams\n\n\n\n\n"), std::string("Adams\n555-0101\n\n\n\n")},
+        {Kind::kCard, std::string(), std::string("x")},  // an empty text is not nothing
+    };
+    std::string text;
+    for (const Change& c : entries) text += storage::journal_line(c);
+    EXPECT_EQ(storage::parse_journal(text), entries);
+    EXPECT_EQ(storage::journal_line(entries[1]), "P 6f6c64 -\n");
+
+    const std::string damaged = "X 00 -\n"  // no such kind
+                                "M 0 -\n"   // half a byte
+                                "M zz -\n"  // not hexadecimal
+                                "M - -\n"   // nothing to nothing
+                                "C 41\n" +  // one field
+                                storage::journal_line(entries[2]) + "M 4142 43";  // the last line cut
+    EXPECT_EQ(storage::parse_journal(damaged), std::vector<Change>{entries[2]});
+}
+
+TEST(Journal, IsKeptOnlyInASyncedFolderAndAppendedTo) {
+    TempFolder dir;
+    platform::Files files(dir.path(), {});
+    const Change first{Kind::kCard, std::nullopt, std::string("A\n\n\n\n\n")};
+    const Change second{Kind::kCard, std::string("A\n\n\n\n\n"), std::nullopt};
+    EXPECT_EQ(storage::append_to_journal(files, {first}), std::nullopt);
+    EXPECT_FALSE(dir.has_file(".kelm"));
+
+    std::filesystem::create_directory(dir.path() / ".kelm");
+    dir.write_file(".kelm/sync.sqlite", "state");
+    EXPECT_EQ(storage::append_to_journal(files, {first}), std::nullopt);
+    EXPECT_EQ(storage::append_to_journal(files, {second}), std::nullopt);
+    EXPECT_EQ(storage::parse_journal(text_of(dir.read_file(".kelm/journal"))), (std::vector<Change>{first, second}));
+
+    // A failed save leaves the journal as it was, and nothing beside it.
+    FaultyCalls calls;
+    platform::Files failing(dir.path(), {}, calls);
+    calls.fail_on("journal", FaultyCalls::Call::kRename, ENOSPC);
+    EXPECT_EQ(storage::append_to_journal(failing, {first}).value_or(platform::Failure{}).error, ENOSPC);
+    EXPECT_EQ(storage::parse_journal(text_of(dir.read_file(".kelm/journal"))), (std::vector<Change>{first, second}));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path() / ".kelm"), {}), 2);
+}
+
+// The organiser in a synced folder: each edit is one entry, old to new, written when it saves.
+TEST(Journal, TheOrganiserWritesAnEntryForEachEditAtItsSave) {
+    Harness s;
+    const Record before = item(calendar::pack_date(1985, 3, 15), 900, "old text");
+    s.write_file("MAR85.MON", file_image({before, item(calendar::pack_date(1985, 3, 15), 1000, "gone")}));
+    s.write_file("ROLODISK.MRT", std::string("Adams\n\n\n\n\n\0\0\0\0", 14));
+    std::filesystem::create_directory(s.dir() / ".kelm");
+    s.write_file(".kelm/sync.sqlite", "state");
+    open_day_list(s, "3/15/85");
+    s.press({key::kLeft, key::kF6});
+    s.type("new text\r");
+    s.press(key::kDown);
+    s.press(key::kF7);
+    s.type("Y");
+    EXPECT_FALSE(s.has_file(".kelm/journal"));  // nothing is written per keystroke
+    s.press(key::kF3);
+    s.press(key::kF7);
+    s.type("Y");
+    s.quit();
+
+    Record after = before;
+    after.set_text("new text");
+    const std::vector<Change> expected = {
+        {Kind::kMonthRecord, bytes_of(before), bytes_of(after)},
+        {Kind::kMonthRecord, bytes_of(item(calendar::pack_date(1985, 3, 15), 1000, "gone")), std::nullopt},
+        {Kind::kCard, std::string("Adams\n\n\n\n\n"), std::nullopt},
+    };
+    EXPECT_EQ(storage::parse_journal(text_of(s.read_file(".kelm/journal"))), expected);
+}
+
+}  // namespace
+}  // namespace kelm::test

@@ -1,0 +1,409 @@
+// The sync of a data folder with a vdir, side by side with a phone's changes
+// to the vdir's files: what is carried which way, what is kept, what is
+// refused, and a second run that writes nothing.
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <ctime>
+
+#include "sync/state.h"
+#include "sync_fixture.h"
+
+namespace kelm::test {
+namespace {
+
+using accountant::kAppointment;
+using Kind = storage::Change::Kind;
+
+const Record kDentist = item(day(2025, 3, 10), 1000, "Dentist", kAppointment);
+const Record kRent = item(day(2025, 3, 11), 0, "Pay rent");
+const Record kStandup = perpetual(accountant::recurrence_code(accountant::Recurrence::kWeekly, 2), "Standup", 900,
+                                  day(2025, 1, 1));
+const std::string kAdams = "Adams\n1 Elm St\n\n\n\n555-0101";
+
+// A folder with two items of March, a weekly item and a card, synced once.
+class Synced : public ::testing::Test, public SyncFolders {
+protected:
+    void SetUp() override {
+        write_month(2025, 3, {kDentist, kRent});
+        write_perpetuals({kStandup});
+        write_cards({kAdams});
+        run();
+    }
+};
+
+// Times in one zone, whatever the machine's: the organiser's times are local.
+class InUtc {
+public:
+    InUtc() {
+        if (const char* tz = std::getenv("TZ")) m_old = tz;
+        setenv("TZ", "UTC", 1);
+        tzset();
+    }
+    ~InUtc() {
+        if (m_old)
+            setenv("TZ", m_old->c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+
+private:
+    std::optional<std::string> m_old;
+};
+
+TEST_F(Synced, EveryItemBecomesAFileAndASecondRunWritesNothing) {
+    EXPECT_EQ(files("calendar").size(), 3u);
+    EXPECT_EQ(files("contacts").size(), 1u);
+    expect_both_sides_equal();
+    const auto before = times();
+    const sync::Outcome again = run();
+    EXPECT_FALSE(again.wrote);
+    EXPECT_EQ(times(), before);
+    EXPECT_EQ(sync::summary_line("calendar", again.tallies.at("calendar")),
+              "calendar: added 0 here, 0 there; changed 0 here, 0 there; deleted 0 here, 0 there; 0 conflicts; 0 left "
+              "alone");
+}
+
+// The phone gives the item a zone, a place, a guest and an alarm of its own;
+// Kelm then moves it: the same file, the same UID, all of those kept.
+TEST_F(Synced, AnEditInKelmKeepsTheUidAndWhatThePhoneAdded) {
+    const InUtc utc;
+    const std::string name = file_with("calendar", "Dentist");
+    phone_replaces("calendar", name, "DTSTART:20250310T100000",
+                   "DTSTART;TZID=Europe/Berlin:20250310T110000\r\nLOCATION:Main St 4\r\n"
+                   "ATTENDEE;CN=Ann:mailto:ann@example.org");
+    phone_replaces("calendar", name, "TRIGGER:-PT10M", "TRIGGER:-PT25M");
+    run();
+    EXPECT_EQ(month(2025, 3)[0], kDentist) << said;  // the same instant: nothing changed for Kelm
+
+    Record later = kDentist;
+    later.time = 1400;
+    later.set_text("Dentist, Dr Lee");
+    edit_record(2025, 3, kDentist, later);
+    const sync::Outcome o = run();
+    EXPECT_EQ(o.tallies.at("calendar").changed_there, 1) << said;
+    const std::string text = text_of("calendar", name);
+    std::string unfolded;
+    for (const std::string& line : interchange::unfolded_lines(text)) unfolded += line + "\n";
+    for (const char* kept : {"DTSTART;TZID=Europe/Berlin:20250310T150000", "LOCATION:Main St 4",
+                             "ATTENDEE;CN=Ann:mailto:ann@example.org", "TRIGGER:-PT25M", "SUMMARY:Dentist\\, Dr Lee",
+                             "SEQUENCE:1"})
+        EXPECT_NE(unfolded.find(kept), std::string::npos) << kept << " not in\n" << unfolded;
+    EXPECT_EQ(unfolded.find("DTSTAMP:19830101"), std::string::npos);
+    EXPECT_EQ(files("calendar").size(), 3u);
+    EXPECT_FALSE(run().wrote);
+    expect_both_sides_equal();
+}
+
+TEST_F(Synced, ThePhonesAddsChangesAndDeletionsReachKelm) {
+    const InUtc utc;
+    phone_replaces("calendar", file_with("calendar", "Dentist"), "DTSTART:20250310T100000",
+                   "DTSTART:20250312T083000");
+    phone_removes("calendar", file_with("calendar", "Pay rent"));
+    phone_writes("calendar", "phone-1.ics",
+                 "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Phone//EN\r\nBEGIN:VEVENT\r\nUID:phone-1\r\n"
+                 "DTSTAMP:20250301T000000Z\r\nDTSTART:20250320T180000Z\r\nDTEND:20250320T190000Z\r\n"
+                 "SUMMARY:Concert\r\nLOCATION:Hall\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    phone_replaces("contacts", file_with("contacts", "Adams"), "TEL:555-0101", "TEL;TYPE=CELL:555-0199");
+    const sync::Outcome o = run();
+    const sync::Tally& t = o.tallies.at("calendar");
+    EXPECT_EQ(t.added_here, 1) << said;
+    EXPECT_EQ(t.changed_here, 1);
+    EXPECT_EQ(t.deleted_here, 1);
+    Record moved = kDentist;
+    moved.date = day(2025, 3, 12);
+    moved.time = 830;
+    const std::vector<Record> march = month(2025, 3);
+    ASSERT_EQ(march.size(), 2u);
+    EXPECT_EQ(march[0], moved);
+    EXPECT_EQ(march[1].text(), "Concert");
+    EXPECT_EQ(march[1].time, 1800);
+    EXPECT_EQ(cards(), std::vector<std::string>{"Adams\n1 Elm St\n\n\n\n555-0199"});
+    EXPECT_TRUE(files("calendar").contains("phone-1.ics"));
+    EXPECT_FALSE(run().wrote) << said;
+    expect_both_sides_equal();
+}
+
+TEST_F(Synced, AChangeBeatsADeleteOnEitherSide) {
+    // Deleted in Kelm, changed on the phone: it comes back to Kelm as changed.
+    write_month(2025, 3, {kRent});
+    journal(Kind::kMonthRecord, record_bytes(kDentist), std::nullopt);
+    const std::string dentist = file_with("calendar", "Dentist");
+    phone_replaces("calendar", dentist, "SUMMARY:Dentist", "SUMMARY:Dentist (moved)");
+    // Changed in Kelm, deleted on the phone: it goes back to the phone.
+    Record rent = kRent;
+    rent.set_text("Pay rent and gas");
+    edit_record(2025, 3, kRent, rent);
+    const std::string rent_file = file_with("calendar", "Pay rent");
+    phone_removes("calendar", rent_file);
+    run();
+    const std::vector<Record> march = month(2025, 3);
+    ASSERT_EQ(march.size(), 2u) << said;
+    EXPECT_EQ(march[0], rent);
+    EXPECT_EQ(march[1].text(), "Dentist (moved)");
+    EXPECT_NE(text_of("calendar", rent_file).find("Pay rent and gas"), std::string::npos);
+    EXPECT_FALSE(run().wrote);
+    expect_both_sides_equal();
+}
+
+TEST_F(Synced, TheSameChangeOnBothSidesIsNoConflict) {
+    Record changed = kDentist;
+    changed.set_text("Dentist at 10");
+    edit_record(2025, 3, kDentist, changed);
+    phone_replaces("calendar", file_with("calendar", "Dentist"), "SUMMARY:Dentist", "SUMMARY:Dentist at 10");
+    const sync::Outcome o = run();
+    EXPECT_EQ(o.tallies.at("calendar").conflicts, 0) << said;
+    EXPECT_EQ(month(2025, 3), (std::vector<Record>{changed, kRent}));
+    EXPECT_EQ(files("calendar").size(), 3u);
+}
+
+TEST(SyncConflicts, DifferentChangesOnBothSidesFollowTheSetting) {
+    struct Case {
+        sync::Policy policy;
+        std::vector<std::string> kelm;   // the descriptions Kelm holds after
+        std::vector<std::string> vdir;   // the summaries the vdir holds after
+    };
+    const Case cases[] = {
+        {sync::Policy::kKeepBoth, {"Kelm's", "Phone's"}, {"Kelm's", "Phone's"}},
+        {sync::Policy::kLocal, {"Kelm's"}, {"Kelm's"}},
+        {sync::Policy::kRemote, {"Phone's"}, {"Phone's"}},
+    };
+    for (const Case& c : cases) {
+        SyncFolders f;
+        f.options.policy = c.policy;
+        f.write_month(2025, 3, {kDentist});
+        f.run();
+        Record kelms = kDentist;
+        kelms.set_text("Kelm's");
+        f.edit_record(2025, 3, kDentist, kelms);
+        f.phone_replaces("calendar", f.file_with("calendar", "Dentist"), "SUMMARY:Dentist", "SUMMARY:Phone's");
+        const sync::Outcome o = f.run();
+        EXPECT_EQ(o.tallies.at("calendar").conflicts, 1) << f.said;
+        EXPECT_NE(f.said.find("conflict: \"Kelm's\""), std::string::npos) << f.said;
+        std::vector<std::string> kelm, vdir;
+        for (const Record& r : f.month(2025, 3)) kelm.emplace_back(r.text());
+        for (const auto& [name, text] : f.files("calendar"))
+            vdir.push_back(text.substr(text.find("SUMMARY:") + 8, text.find("\r\n", text.find("SUMMARY:")) - text.find("SUMMARY:") - 8));
+        std::sort(kelm.begin(), kelm.end());
+        std::sort(vdir.begin(), vdir.end());
+        EXPECT_EQ(kelm, c.kelm);
+        EXPECT_EQ(vdir, c.vdir);
+        EXPECT_FALSE(f.run().wrote) << f.said;
+        f.expect_both_sides_equal();
+    }
+}
+
+// A file another program put in, whose UID a Kelm item already has, or that
+// Kelm cannot represent, stays as it is and is named once.
+TEST_F(Synced, FilesKelmCannotKeepAreLeftAloneAndNamedOnce) {
+    const std::string dentist = file_with("calendar", "Dentist");
+    phone_writes("calendar", "copy.ics", text_of("calendar", dentist));
+    phone_writes("calendar", "counted.ics",
+                 "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Phone//EN\r\nBEGIN:VEVENT\r\nUID:counted\r\n"
+                 "DTSTAMP:20250301T000000Z\r\nDTSTART:20250320T180000\r\nRRULE:FREQ=DAILY;COUNT=3\r\n"
+                 "SUMMARY:Course\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    phone_writes("calendar", "broken.ics", "BEGIN:VCALENDAR\r\nnot a line\r\n");
+    const std::string copy = text_of("calendar", "copy.ics");
+    const sync::Outcome o = run();
+    EXPECT_EQ(o.tallies.at("calendar").left_alone, 3);
+    for (const char* name : {"copy.ics", "counted.ics", "broken.ics"})
+        EXPECT_NE(said.find("left alone: " + std::string(name)), std::string::npos) << said;
+    EXPECT_EQ(month(2025, 3).size(), 2u);
+    run();
+    EXPECT_EQ(said, "");
+    write_month(2025, 3, {kRent});
+    journal(Kind::kMonthRecord, record_bytes(kDentist), std::nullopt);
+    run();
+    EXPECT_FALSE(files("calendar").contains(dentist));
+    EXPECT_EQ(text_of("calendar", "copy.ics"), copy);
+    EXPECT_TRUE(files("calendar").contains("counted.ics"));
+}
+
+TEST_F(Synced, ALinkInTheVdirIsNeverWrittenThrough) {
+    TempFolder outside;
+    outside.write_file("victim.ics", "untouched");
+    const std::string name = file_with("calendar", "Dentist");
+    phone_removes("calendar", name);
+    std::filesystem::create_symlink(outside.path() / "victim.ics", vdir.path() / "calendar" / name);
+    Record changed = kDentist;
+    changed.set_text("Dentist at 11");
+    edit_record(2025, 3, kDentist, changed);
+    run();
+    EXPECT_NE(said.find("left alone: " + name + " (not a plain file)"), std::string::npos) << said;
+    EXPECT_EQ(outside.read_file("victim.ics"), (std::vector<std::uint8_t>{'u', 'n', 't', 'o', 'u', 'c', 'h', 'e', 'd'}));
+    EXPECT_TRUE(std::filesystem::is_symlink(vdir.path() / "calendar" / name));
+}
+
+TEST(SyncTwoFolders, TwoKelmFoldersInOneCollectionKeepEachOthersItems) {
+    SyncFolders a, b;
+    b.options.vdir = a.vdir.path();
+    a.write_month(2025, 3, {kDentist});
+    b.write_month(2025, 3, {kRent});
+    b.write_cards({kAdams});
+    a.run();
+    b.run();
+    a.run();
+    EXPECT_EQ(a.month(2025, 3).size(), 2u) << a.said;
+    EXPECT_EQ(b.month(2025, 3).size(), 2u) << b.said;
+    EXPECT_EQ(a.cards(), std::vector<std::string>{kAdams});
+    EXPECT_EQ(a.files("calendar").size(), 2u);
+    // A deletion in one folder reaches the other; nothing else goes.
+    b.write_month(2025, 3, {kDentist});
+    b.journal(Kind::kMonthRecord, record_bytes(kRent), std::nullopt);
+    b.run();
+    a.run();
+    EXPECT_EQ(a.month(2025, 3), std::vector<Record>{kDentist});
+    EXPECT_EQ(a.files("calendar").size(), 1u);
+    a.expect_both_sides_equal();
+    b.expect_both_sides_equal();
+}
+
+// Each guard refuses the whole run with its reason, and nothing is written.
+TEST(SyncGuards, RefuseAndWriteNothing) {
+    struct Case {
+        const char* what;
+        std::function<void(SyncFolders&)> setup;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a month file that is a named pipe",
+         [](SyncFolders& f) { ::mkfifo((f.data.path() / "APR25.MON").c_str(), 0600); }, "cannot read APR25.MON"},
+        {"a month file that is a broken link",
+         [](SyncFolders& f) { std::filesystem::create_symlink("/nonexistent/MAY25.MON", f.data.path() / "MAY25.MON"); },
+         "cannot read MAY25.MON"},
+        {"a card file longer than the store",
+         [](SyncFolders& f) { f.data.write_file("ROLODISK.MRT", std::string(20000, 'x') + std::string(3, '\0')); },
+         "ROLODISK.MRT holds 20003 bytes"},
+        {"a data folder emptied under its state",
+         [](SyncFolders& f) {
+             for (const char* name : {"MAR25.MON", "PERPETS.MRT", "ROLODISK.MRT"}) std::filesystem::remove(f.data.path() / name);
+         },
+         "holds no Kelm files, but the sync state holds Kelm's items"},
+        {"an empty data folder beside a vdir of Kelm's",
+         [](SyncFolders& f) {
+             std::filesystem::remove_all(f.data.path() / ".kelm");
+             for (const char* name : {"MAR25.MON", "PERPETS.MRT", "ROLODISK.MRT"}) std::filesystem::remove(f.data.path() / name);
+         },
+         "holds no Kelm files, but the vdir holds Kelm's items"},
+        {"the vdir's folder gone", [](SyncFolders& f) { std::filesystem::remove_all(f.vdir.path() / "calendar"); },
+         "calendar is gone"},
+        {"most items deleted in the vdir",
+         [](SyncFolders& f) {
+             for (const auto& [name, text] : f.files("calendar"))
+                 if (text.find("Item") != std::string::npos) f.phone_removes("calendar", name);
+         },
+         "would delete 8 of 10 items in the data folder"},
+        {"most items deleted in the data folder",
+         [](SyncFolders& f) {
+             f.write_month(2025, 3, {kDentist});
+             f.journal(Kind::kMonthRecord, record_bytes(item(day(2025, 3, 1), 900, "Item 1")), std::nullopt);
+         },
+         "would delete 8 of 10 items in the vdir"},
+    };
+    for (const Case& c : cases) {
+        SyncFolders f;
+        std::vector<Record> march;
+        for (int i = 1; i <= 8; ++i) march.push_back(item(day(2025, 3, i), 900, "Item " + std::to_string(i)));
+        march.push_back(kDentist);
+        f.write_month(2025, 3, march);
+        f.write_perpetuals({kStandup});
+        f.write_cards({kAdams});
+        f.run();
+        c.setup(f);
+        const auto before = f.times();
+        try {
+            f.run();
+            ADD_FAILURE() << c.what << ": not refused";
+        } catch (const sync::Refused& e) {
+            EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << c.what << ": " << e.what() << "\n" << f.said;
+        }
+        EXPECT_EQ(f.times(), before) << c.what;
+    }
+}
+
+TEST(SyncGuards, ForceDeletesWhatTheGuardListed) {
+    SyncFolders f;
+    std::vector<Record> march;
+    for (int i = 1; i <= 7; ++i) march.push_back(item(day(2025, 3, i), 900, "Item " + std::to_string(i)));
+    f.write_month(2025, 3, march);
+    f.run();
+    for (const auto& [name, text] : f.files("calendar")) f.phone_removes("calendar", name);
+    EXPECT_THROW(f.run(), sync::Refused);
+    EXPECT_NE(f.said.find("would delete in the data folder: \"Item 3\" 03/03/25"), std::string::npos) << f.said;
+    EXPECT_EQ(f.month(2025, 3), march);
+    f.run(true);
+    EXPECT_TRUE(f.month(2025, 3).empty());
+}
+
+TEST_F(Synced, AnEmptyFolderIsFilledFromTheVdirOnlyWhenForced) {
+    SyncFolders fresh;
+    fresh.options.vdir = vdir.path();
+    EXPECT_THROW(fresh.run(), sync::Refused);
+    fresh.run(true);
+    std::vector<Record> march = fresh.month(2025, 3);
+    std::sort(march.begin(), march.end(), accountant::before_by_date_and_time);
+    EXPECT_EQ(march, (std::vector<Record>{kDentist, kRent}));
+    EXPECT_EQ(fresh.cards(), std::vector<std::string>{kAdams});
+    EXPECT_EQ(files("calendar").size(), 3u);
+    fresh.expect_both_sides_equal();
+}
+
+TEST_F(Synced, ADryRunPrintsThePlanAndWritesNothing) {
+    write_month(2025, 3, {kRent});
+    journal(Kind::kMonthRecord, record_bytes(kDentist), std::nullopt);
+    phone_replaces("contacts", file_with("contacts", "Adams"), "TEL:555-0101", "TEL:555-0199");
+    const auto before = times();
+    options.dry_run = true;
+    run();
+    EXPECT_NE(said.find("calendar: delete there: \"Dentist\" 03/10/25"), std::string::npos) << said;
+    EXPECT_NE(said.find("contacts: change here: card \"Adams\""), std::string::npos) << said;
+    EXPECT_EQ(times(), before);
+}
+
+// export --vdir: the vdir follows the data folder, which is never written.
+TEST_F(Synced, AOneWayCopyNeverChangesTheDataFolder) {
+    options.one_way = true;
+    const std::string dentist = file_with("calendar", "Dentist");
+    phone_replaces("calendar", dentist, "SUMMARY:Dentist", "SUMMARY:Dentist (phone)\r\nLOCATION:Main St");
+    phone_removes("calendar", file_with("calendar", "Pay rent"));
+    phone_writes("calendar", "phone-1.ics",
+                 "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Phone//EN\r\nBEGIN:VEVENT\r\nUID:phone-1\r\n"
+                 "DTSTAMP:20250301T000000Z\r\nDTSTART:20250320T180000\r\nSUMMARY:Concert\r\nEND:VEVENT\r\n"
+                 "END:VCALENDAR\r\n");
+    const std::vector<std::uint8_t> march = data.read_file("MAR25.MON");
+    run();
+    EXPECT_EQ(data.read_file("MAR25.MON"), march);
+    const std::string text = text_of("calendar", dentist);
+    EXPECT_NE(text.find("SUMMARY:Dentist\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("LOCATION:Main St"), std::string::npos) << text;
+    EXPECT_EQ(files("calendar").size(), 4u);  // the rent made again, the concert left as it is
+    EXPECT_FALSE(run().wrote) << said;
+}
+
+// An occurrence of a recurring item deleted on one side is the organiser's
+// withdrawn marker on the other, and an EXDATE there.
+TEST_F(Synced, ADeletedOccurrenceOfARecurringItemIsTheWithdrawnMarker) {
+    const std::string standup = file_with("calendar", "Standup");
+    // The phone deletes the Monday of 3 March.
+    phone_replaces("calendar", standup, "RRULE:", "EXDATE:20250303T090000\r\nRRULE:");
+    run();
+    Record marker = kStandup;
+    marker.date = day(2025, 3, 3);
+    marker.status = accountant::kWithdrawn;
+    EXPECT_EQ(month(2025, 3), (std::vector<Record>{kDentist, kRent, marker})) << said;
+    EXPECT_EQ(files("calendar").size(), 3u);
+    // Kelm deletes the Monday of 10 March (the day list leaves its marker).
+    Record second = marker;
+    second.date = day(2025, 3, 10);
+    write_month(2025, 3, {kDentist, kRent, marker, second});
+    run();
+    EXPECT_NE(text_of("calendar", standup).find("EXDATE:20250310T090000"), std::string::npos)
+        << text_of("calendar", standup);
+    EXPECT_NE(text_of("calendar", standup).find("EXDATE:20250303T090000"), std::string::npos);
+    EXPECT_FALSE(run().wrote);
+    expect_both_sides_equal();
+}
+
+}  // namespace
+}  // namespace kelm::test

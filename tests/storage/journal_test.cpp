@@ -67,6 +67,55 @@ TEST(Journal, IsKeptOnlyInASyncedFolderAndAppendedTo) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path() / ".kelm"), {}), 2);
 }
 
+// An entry goes with the save it came before: a file that cannot be saved
+// puts the journal back, and the entries wait for the next save. The
+// organiser's saves go on when only the journal fails; a command's do not.
+TEST(Journal, EntriesAreWrittenWithTheFileTheyCameBeforeOrNotAtAll) {
+    using Call = FaultyCalls::Call;
+    const Change earlier{Kind::kCard, std::string("Old\n\n\n\n\n"), std::nullopt};
+    const Change added{Kind::kMonthRecord, std::nullopt, std::string(42, 'r')};
+    const std::vector<std::uint8_t> month{'m', 0};
+    struct Case {
+        const char* what;
+        bool command;
+        const char* failing;  // the file whose save fails once
+        bool saved;           // MAR85.MON written
+        std::vector<Change> journal;
+    };
+    const Case cases[] = {
+        {"the data file fails", false, "MAR85.MON", false, {earlier}},
+        {"a command's data file fails", true, "MAR85.MON", false, {earlier}},
+        {"the journal fails in the organiser", false, "journal", true, {earlier}},
+        {"the journal fails in a command", true, "journal", false, {earlier}},
+    };
+    for (const Case& c : cases) {
+        TempFolder dir;
+        std::filesystem::create_directory(dir.path() / ".kelm");
+        dir.write_file(".kelm/sync.sqlite", "state");
+        dir.write_file(".kelm/journal", storage::journal_line(earlier));
+        FaultyCalls calls;
+        platform::Files files(dir.path(), {}, calls);
+        storage::Storage storage(files);
+        if (c.command) storage.require_journal();
+        storage.note_change(added);
+        calls.fail_on(c.failing, Call::kRename, ENOSPC);
+        try {
+            storage.save_file("MAR85   MON", month);
+            EXPECT_TRUE(c.saved) << c.what;
+        } catch (const storage::SaveFailed& e) {
+            EXPECT_FALSE(c.saved) << c.what;
+            EXPECT_EQ(e.file(), std::string(c.failing) == "journal" ? ".kelm/journal" : c.failing) << c.what;
+        }
+        EXPECT_EQ(dir.has_file("MAR85.MON"), c.saved) << c.what;
+        EXPECT_EQ(storage::parse_journal(text_of(dir.read_file(".kelm/journal"))), c.journal) << c.what;
+        // The next save that can be made writes the entry once.
+        calls.clear();
+        storage.save_file("MAR85   MON", month);
+        EXPECT_EQ(storage::parse_journal(text_of(dir.read_file(".kelm/journal"))), (std::vector<Change>{earlier, added}))
+            << c.what;
+    }
+}
+
 // The organiser in a synced folder: each edit is one entry, old to new, written when it saves.
 TEST(Journal, TheOrganiserWritesAnEntryForEachEditAtItsSave) {
     Harness s;

@@ -11,6 +11,7 @@
 
 #include "interchange/ical/folder.h"
 #include "interchange/import_report.h"
+#include "storage/journal.h"
 
 namespace kelm::platform {
 class Files;
@@ -76,8 +77,9 @@ public:
     ImportReport total() const;
 
     // The data files that apply() changed, and writing them with the atomic
-    // save, or none: after a failure those written are put back and compared;
-    // ImportFailed says what failed and names any file not put back.
+    // save, or none, with the change journal's entries for what was added in
+    // a synced folder: after a failure those written are put back and
+    // compared; ImportFailed says what failed and names any file not put back.
     std::vector<FileImage> changed_files() const;
     void write(platform::Files& files) const;
 
@@ -85,6 +87,7 @@ private:
     struct Read;
     std::vector<Read> m_read;
     std::vector<FileImage> m_changed;
+    std::vector<storage::Change> m_journal;
     std::vector<FileOutcome> m_outcomes;
 };
 

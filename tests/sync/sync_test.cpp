@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "cli/add.h"
+#include "interchange/ical/ical.h"
 #include "sync/state.h"
 #include "sync_fixture.h"
 
@@ -379,6 +381,74 @@ TEST_F(Synced, AOneWayCopyNeverChangesTheDataFolder) {
     EXPECT_NE(text.find("LOCATION:Main St"), std::string::npos) << text;
     EXPECT_EQ(files("calendar").size(), 4u);  // the rent made again, the concert left as it is
     EXPECT_FALSE(run().wrote) << said;
+}
+
+// What kelm add, kelm card and an import store carries a journal entry of
+// nothing to new; the sync treats it exactly as an item found by content:
+// each reaches the vdir once, an import of what the phone already holds is
+// adopted, not doubled, and an added item edited later keeps its UID.
+TEST_F(Synced, AddedAndImportedItemsAreCarriedOnceWithTheirJournalEntries) {
+    const InUtc utc;
+    const std::string concert =
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Phone//EN\r\nBEGIN:VEVENT\r\nUID:phone-1\r\n"
+        "DTSTAMP:20250301T000000Z\r\nDTSTART:20250320T180000\r\nSUMMARY:Concert\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    phone_writes("calendar", "phone-1.ics", concert);
+    std::ostringstream out, err;
+    cli::AddArguments lunch;
+    lunch.words = {"2025-03-12", "12:30", "Lunch"};
+    ASSERT_EQ(cli::run_add(lunch, data.path(), out, err), 0) << err.str();
+    cli::CardArguments baker;
+    baker.lines = {"Baker", "2 Oak St"};
+    std::istringstream no_input;
+    ASSERT_EQ(cli::run_card(baker, data.path(), no_input, out, err), 0) << err.str();
+    {
+        platform::Files files(data.path(), {});
+        interchange::ImportRun run;
+        run.add({"concert.ics", concert});
+        run.add({"dinner.ics", "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//t//EN\r\nBEGIN:VEVENT\r\nUID:d\r\n"
+                               "DTSTAMP:20250301T000000Z\r\nDTSTART:20250322T190000\r\nSUMMARY:Dinner\r\n"
+                               "END:VEVENT\r\nEND:VCALENDAR\r\n"});
+        run.apply(files);
+        run.write(files);
+    }
+    const auto journal = [&] {
+        const std::vector<std::uint8_t> bytes = data.read_file(".kelm/journal");
+        return std::string(bytes.begin(), bytes.end());
+    };
+    std::string kinds;
+    for (const storage::Change& c : storage::parse_journal(journal()))
+        kinds += static_cast<char>(c.kind) + std::string(c.before ? "" : "+");
+    EXPECT_EQ(kinds, "M+C+M+M+");
+
+    // The same folders without the journal: found by content alone.
+    SyncFolders twin;
+    twin.copy_from(*this);
+    std::filesystem::remove(twin.data.path() / ".kelm/journal");
+    const sync::Outcome o = run();
+    const sync::Outcome by_content = twin.run();
+    for (const char* collection : {"calendar", "contacts"})
+        EXPECT_EQ(sync::summary_line(collection, o.tallies.at(collection)),
+                  sync::summary_line(collection, by_content.tallies.at(collection)));
+    EXPECT_EQ(o.tallies.at("calendar").added_there, 2) << said;
+    EXPECT_EQ(o.tallies.at("calendar").added_here, 0) << said;
+    EXPECT_EQ(o.tallies.at("contacts").added_there, 1) << said;
+    EXPECT_EQ(files("calendar").size(), 6u);
+    EXPECT_EQ(text_of("calendar", "phone-1.ics"), concert);
+    EXPECT_EQ(journal(), "");
+    expect_both_sides_equal();
+    EXPECT_FALSE(run().wrote) << said;
+
+    // The added item, edited in the organiser, is changed there under its UID.
+    const std::string name = file_with("calendar", "Lunch");
+    const std::vector<Record> march = month(2025, 3);
+    const auto added = std::find_if(march.begin(), march.end(), [](const Record& r) { return r.text() == "Lunch"; });
+    ASSERT_NE(added, march.end());
+    Record later = *added;
+    later.time = 1300;
+    edit_record(2025, 3, *added, later);
+    EXPECT_EQ(run().tallies.at("calendar").changed_there, 1) << said;
+    EXPECT_NE(text_of("calendar", name).find("DTSTART:20250312T130000"), std::string::npos) << text_of("calendar", name);
+    EXPECT_EQ(files("calendar").size(), 6u);
 }
 
 // An occurrence of a recurring item deleted on one side is the organiser's

@@ -8,6 +8,7 @@
 
 #include "cli/add.h"
 #include "interchange/ical/ical.h"
+#include "support/harness.h"
 #include "sync/state.h"
 #include "sync_fixture.h"
 
@@ -449,6 +450,42 @@ TEST_F(Synced, AddedAndImportedItemsAreCarriedOnceWithTheirJournalEntries) {
     EXPECT_EQ(run().tallies.at("calendar").changed_there, 1) << said;
     EXPECT_NE(text_of("calendar", name).find("DTSTART:20250312T130000"), std::string::npos) << text_of("calendar", name);
     EXPECT_EQ(files("calendar").size(), 6u);
+}
+
+// The organiser hung up in the middle of a change (the entry form clears the
+// business flag before it asks): what it saved is journalled, so the sync
+// changes the phone's item in place and keeps what only the phone had.
+TEST(SyncAfterAHangUp, AChangeSavedByAHangUpKeepsTheUidAndThePhonesProperties) {
+    const InUtc utc;
+    Harness organiser;
+    const Record meeting = item(day(1985, 3, 15), 900, "Meeting", kAppointment | accountant::kBusiness);
+    organiser.write_file("MAR85.MON", file_image({meeting}));
+    organiser.write_readable_config();
+    SyncFolders f;
+    f.options.data = organiser.dir();
+    f.run();
+    const std::string name = f.file_with("calendar", "Meeting");
+    const std::string uid = "UID:" + name.substr(0, name.size() - 4);
+    f.phone_replaces("calendar", name, "SUMMARY:Meeting", "SUMMARY:Meeting\r\nLOCATION:Room 4\r\nDESCRIPTION:Bring the plan");
+    f.run();
+
+    organiser.start_at_menu("3/15/85");
+    organiser.press({key::kF1, key::kEnter, key::kEnter});  // the day list of today
+    organiser.press({key::kLeft, key::kLeft, key::kF6});    // change P/B
+    ASSERT_NE(organiser.row(18).find("Personal/Business >>"), std::string::npos) << organiser.dump();
+    organiser.platform().hang_up();
+    organiser.settle();
+    ASSERT_TRUE(organiser.finished());
+
+    const sync::Outcome o = f.run();
+    EXPECT_EQ(o.tallies.at("calendar").changed_there, 1) << f.said;
+    EXPECT_EQ(o.tallies.at("calendar").added_there, 0) << f.said;
+    EXPECT_EQ(f.files("calendar").size(), 1u);
+    const std::string text = f.text_of("calendar", name);
+    for (const std::string& kept : {uid, std::string("LOCATION:Room 4"), std::string("DESCRIPTION:Bring the plan"),
+                                    std::string("X-KELM-KIND:PERSONAL")})
+        EXPECT_NE(text.find(kept), std::string::npos) << kept << " not in\n" << text;
+    EXPECT_FALSE(f.run().wrote) << f.said;
 }
 
 // An occurrence of a recurring item deleted on one side is the organiser's

@@ -1,8 +1,8 @@
 // The appointment book as iCalendar (RFC 5545): the whole book as one text,
-// one file per item for a vdir, and the import of events and to-dos.
+// each item's text of its own (for the sync's vdir), and the import of events
+// and to-dos.
 #pragma once
 
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,10 +35,6 @@ std::optional<std::string> item_calendar(const BookItem& item, const std::string
 // Every month file and every perpetual item of the data folder as one
 // VCALENDAR; reads the files as they are and writes nothing.
 std::string export_ics(const platform::Files& files);
-
-// One .ics file per item in dir (created when missing), named by its UID;
-// returns how many were written.
-int export_ics_vdir(const platform::Files& files, const std::filesystem::path& dir);
 
 // Adds the events and to-dos of an iCalendar text to the book, writing
 // nothing when dry_run or when an item has no room; throws ImportFailed when

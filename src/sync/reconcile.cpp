@@ -337,6 +337,20 @@ void guard_deletions(const Plan& p, const Options& options, std::ostream& out) {
     }
 }
 
+// The vdir and its collection folders are the folders named, never a link to
+// another: whatever Kelm writes or removes there stays where the user looks.
+void refuse_linked_folders(const Options& options) {
+    std::filesystem::path vdir = options.vdir;
+    if (!vdir.has_filename() && vdir.has_relative_path()) vdir = vdir.parent_path();  // "vdir/" is "vdir"
+    for (const std::filesystem::path& folder : {vdir, vdir / "calendar", vdir / "contacts"}) {
+        std::error_code ec;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(folder, ec))) continue;
+        const std::filesystem::path target = std::filesystem::read_symlink(folder, ec);
+        throw Refused(folder.string() + " is a symbolic link (to " + target.string() +
+                      "); give the folder itself: nothing was synced");
+    }
+}
+
 // Whether any file of the vdir holds an item Kelm wrote.
 bool vdir_holds_kelm_items(const Plan& p) {
     for (const VdirFile& f : p.folder.files()) {
@@ -499,6 +513,7 @@ std::string summary_line(const std::string& collection, const Tally& t) {
 }
 
 Outcome reconcile(const Options& options, std::ostream& out) {
+    refuse_linked_folders(options);
     Book book(options.data, *options.calls);
     State state(options.data);
     const JournalView journal = read_journal(options, state);

@@ -238,6 +238,76 @@ TEST_F(Synced, ALinkInTheVdirIsNeverWrittenThrough) {
     EXPECT_TRUE(std::filesystem::is_symlink(vdir.path() / "calendar" / name));
 }
 
+// Neither the sync nor the one-way copy of export --vdir goes through a link
+// to another folder: a vdir or a collection folder that is one is refused,
+// a link in place of Kelm's file is left alone; what lies outside is untouched.
+TEST(SyncLinks, NeitherRunWritesThroughALink) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* what;
+        std::function<void(SyncFolders&, const TempFolder& outside)> setup;
+        const char* refused;  // nullptr: the run goes on without the link
+    };
+    // Every file under a folder with its text.
+    const auto listing = [](const TempFolder& folder) {
+        std::map<std::string, std::vector<std::uint8_t>> out;
+        for (const auto& e : fs::recursive_directory_iterator(folder.path()))
+            if (e.is_regular_file()) out[fs::relative(e.path(), folder.path()).string()] = folder.read_file(fs::relative(e.path(), folder.path()).string());
+        return out;
+    };
+    const Case cases[] = {
+        {"the vdir a link to another folder",
+         [](SyncFolders& f, const TempFolder& outside) {
+             fs::copy(f.vdir.path(), outside.path() / "vdir", fs::copy_options::recursive);
+             fs::create_directory_symlink(outside.path() / "vdir", f.data.path() / "vdir-link");
+             f.options.vdir = f.data.path() / "vdir-link/";
+         },
+         "vdir-link is a symbolic link"},
+        {"its calendar folder a link",
+         [](SyncFolders& f, const TempFolder& outside) {
+             fs::rename(f.vdir.path() / "calendar", outside.path() / "calendar");
+             fs::create_directory_symlink(outside.path() / "calendar", f.vdir.path() / "calendar");
+         },
+         "calendar is a symbolic link"},
+        {"a link in place of Kelm's file",
+         [](SyncFolders& f, const TempFolder& outside) {
+             outside.write_file("victim.ics", "untouched");
+             const std::string name = f.file_with("calendar", "Dentist");
+             f.phone_removes("calendar", name);
+             fs::create_symlink(outside.path() / "victim.ics", f.vdir.path() / "calendar" / name);
+         },
+         nullptr},
+    };
+    for (const bool one_way : {false, true})
+        for (const Case& c : cases) {
+            const std::string what = std::string(c.what) + (one_way ? ", export --vdir" : ", sync");
+            SyncFolders f;
+            TempFolder outside;
+            f.write_month(2025, 3, {kDentist, kRent});
+            f.run();
+            c.setup(f, outside);
+            Record changed = kDentist;
+            changed.set_text("Dentist at 11");
+            f.edit_record(2025, 3, kDentist, changed);
+            const auto before = f.times();
+            const auto outside_before = listing(outside);
+            f.options.one_way = one_way;
+            if (c.refused) {
+                try {
+                    f.run();
+                    ADD_FAILURE() << what << ": not refused";
+                } catch (const sync::Refused& e) {
+                    EXPECT_NE(std::string(e.what()).find(c.refused), std::string::npos) << what << ": " << e.what();
+                }
+                EXPECT_EQ(f.times(), before) << what;
+            } else {
+                f.run();
+                EXPECT_NE(f.said.find("(not a plain file)"), std::string::npos) << what << ": " << f.said;
+            }
+            EXPECT_EQ(listing(outside), outside_before) << what;
+        }
+}
+
 TEST(SyncTwoFolders, TwoKelmFoldersInOneCollectionKeepEachOthersItems) {
     SyncFolders a, b;
     b.options.vdir = a.vdir.path();

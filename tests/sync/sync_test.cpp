@@ -409,6 +409,35 @@ TEST(SyncGuards, ForceDeletesWhatTheGuardListed) {
     EXPECT_TRUE(f.month(2025, 3).empty());
 }
 
+// A small book synced with one vdir, then run against another that exists
+// (another account's, or one emptied): its items are not deleted without --force.
+TEST(SyncGuards, AVdirHoldingNoneOfTheSyncedItemsIsRefused) {
+    SyncFolders f;
+    f.write_month(2025, 3, {kDentist, kRent});
+    f.write_cards({kAdams});
+    f.run();
+    TempFolder other;
+    f.options.vdir = other.path();
+    std::filesystem::create_directories(other.path() / "calendar");
+    std::filesystem::create_directories(other.path() / "contacts");
+    other.write_file("calendar/theirs.ics",
+                     "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Phone//EN\r\nBEGIN:VEVENT\r\nUID:theirs\r\n"
+                     "DTSTAMP:20250301T000000Z\r\nDTSTART:20250320T180000\r\nSUMMARY:Concert\r\nEND:VEVENT\r\n"
+                     "END:VCALENDAR\r\n");
+    const auto before = f.times();
+    try {
+        f.run();
+        ADD_FAILURE() << "not refused";
+    } catch (const sync::Refused& e) {
+        EXPECT_NE(std::string(e.what()).find("holds none of the 2 items synced with it"), std::string::npos) << e.what();
+    }
+    EXPECT_NE(f.said.find("calendar: would delete in the data folder: \"Pay rent\""), std::string::npos) << f.said;
+    EXPECT_EQ(f.times(), before);
+    f.run(true);
+    EXPECT_EQ(f.month(2025, 3).size(), 1u);  // the concert alone
+    EXPECT_TRUE(f.cards().empty());
+}
+
 TEST_F(Synced, AnEmptyFolderIsFilledFromTheVdirOnlyWhenForced) {
     SyncFolders fresh;
     fresh.options.vdir = vdir.path();

@@ -322,6 +322,7 @@ void add_to_month(storage::Storage& storage, const Record& r, calendar::PackedDa
     if (month.full()) throw NoRoom("ERROR - too many appts in this month! (300 at most)");
     month.day().append(r);
     month.put_back_day();
+    storage.note_change(accountant::record_change(storage::Change::Kind::kMonthRecord, nullptr, &r));
     month.save(storage);
 }
 
@@ -332,6 +333,7 @@ void add_perpetual(storage::Storage& storage, const Record& r) {
     if (perpetuals.full()) throw NoRoom("ERROR - No more room. (50 perpetual items at most)");
     perpetuals.append(r);
     perpetuals.sort();
+    storage.note_change(accountant::record_change(storage::Change::Kind::kPerpetual, nullptr, &r));
     perpetuals.save(storage);
 }
 
@@ -381,6 +383,7 @@ int run_add(const AddArguments& a, const fs::path& data, std::ostream& out, std:
         const ItemWords words = parse_item_words(a.words, today, s.dates);
         platform::Files files(data, {});
         storage::Storage storage(files);
+        storage.require_journal();
 
         Record r;
         r.date = words.date;
@@ -531,6 +534,8 @@ int run_card(const CardArguments& a, const fs::path& data, std::istream& in, std
             out << "Would add the card " << shown << " (dry run, nothing written)\n";
             return exit_status::kDone;
         }
+        storage.require_journal();
+        storage.note_change({storage::Change::Kind::kCard, std::nullopt, std::string(cards.store().current_text())});
         cards.save(storage);
         out << "Added the card " << shown << "\n";
         return exit_status::kDone;

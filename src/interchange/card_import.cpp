@@ -71,6 +71,7 @@ void CardImport::add(const std::vector<std::string>& incoming, ImportReport& rep
                                std::to_string(incoming.size()) + " on; nothing imported");
         ++report.added;
         m_changed = true;
+        m_changes.push_back({storage::Change::Kind::kCard, std::nullopt, rolodisk::normalise_card_text(card)});
     }
 }
 

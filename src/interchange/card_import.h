@@ -10,6 +10,7 @@
 
 #include "interchange/import_report.h"
 #include "platform/files.h"
+#include "storage/journal.h"
 
 namespace kelm::rolodisk {
 class CardFile;
@@ -40,11 +41,14 @@ public:
 
     bool changed() const { return m_changed; }
     std::vector<std::uint8_t> file_bytes() const;
+    // Each card added, as the change journal records it.
+    const std::vector<storage::Change>& changes() const { return m_changes; }
 
 private:
     std::unique_ptr<rolodisk::CardFile> m_cards;
     std::vector<std::string> m_present;  // cards of the file not yet matched by an incoming one
     bool m_changed = false;
+    std::vector<storage::Change> m_changes;
 };
 
 }  // namespace kelm::interchange

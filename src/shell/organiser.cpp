@@ -307,7 +307,8 @@ void Organiser::put_back_held() {
     m_console.highlight_off();
     m_appointments.put_back();
     m_notepad.put_back();
-    m_card_file.put_back();
+    // What it stores is journalled as the card editor's own store would be.
+    if (std::optional<storage::Change> change = m_card_file.put_back()) m_storage.note_change(std::move(*change));
 }
 
 }  // namespace kelm::shell

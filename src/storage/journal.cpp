@@ -75,20 +75,36 @@ std::vector<Change> parse_journal(std::string_view text) {
     return out;
 }
 
-std::optional<platform::Failure> append_to_journal(platform::Files& files, const std::vector<Change>& changes) {
+platform::Expected<std::optional<JournalUpdate>> journal_update(const platform::Files& files,
+                                                                const std::vector<Change>& changes) {
     using Status = platform::ReadResult::Status;
-    if (changes.empty()) return std::nullopt;
+    if (changes.empty()) return std::optional<JournalUpdate>{};
     const platform::ReadResult state = files.read(std::string(kSyncStateName), 0);
-    if (state.status == Status::kMissing) return std::nullopt;
+    if (state.status == Status::kMissing) return std::optional<JournalUpdate>{};
     const platform::ReadResult old = files.read(std::string(kJournalName), kJournalLimit);
     if (old.status == Status::kUnreadable) return old.failure;
-    if (old.file_size > kJournalLimit) return std::nullopt;
-    std::string text(old.bytes.begin(), old.bytes.end());
+    if (old.file_size > kJournalLimit) return std::optional<JournalUpdate>{};
+    JournalUpdate update;
+    if (old.status == Status::kRead) update.before.emplace(old.bytes.begin(), old.bytes.end());
+    std::string& text = update.after;
+    text = update.before.value_or(std::string());
     // A cut last line (never written so, but a damaged file may hold one) would swallow the first new entry.
     if (!text.empty() && text.back() != '\n') text.resize(text.rfind('\n') + 1);
     for (const Change& c : changes) text += journal_line(c);
+    return std::optional<JournalUpdate>{std::move(update)};
+}
+
+std::optional<platform::Failure> write_journal(platform::Files& files, std::string_view text) {
     return files.write(std::string(kJournalName),
-                       std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+                       std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
+                       platform::Files::Target::kPlainFile);
+}
+
+std::optional<platform::Failure> append_to_journal(platform::Files& files, const std::vector<Change>& changes) {
+    platform::Expected<std::optional<JournalUpdate>> update = journal_update(files, changes);
+    if (!update) return update.failure();
+    if (!*update) return std::nullopt;
+    return write_journal(files, (*update)->after);
 }
 
 }  // namespace kelm::storage

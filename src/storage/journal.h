@@ -41,6 +41,22 @@ std::string journal_line(const Change& change);
 // The entries of a journal text; a line that is not one (a damaged file) is skipped.
 std::vector<Change> parse_journal(std::string_view text);
 
+// The journal as it is and with the entries appended, for a writer that saves
+// it together with its data files and puts `before` back (or removes the
+// journal it made) when one of them fails.
+struct JournalUpdate {
+    std::optional<std::string> before;  // nothing: there was no journal
+    std::string after;
+};
+// Nothing when the folder keeps no journal: no entries, no sync state, or a
+// journal grown past its limit. Fails when the journal cannot be read.
+platform::Expected<std::optional<JournalUpdate>> journal_update(const platform::Files& files,
+                                                                const std::vector<Change>& changes);
+
+// The journal replaced by the text, a plain file in Kelm's own folder, never
+// through a link.
+std::optional<platform::Failure> write_journal(platform::Files& files, std::string_view text);
+
 // Appends the entries to the folder's journal when the folder has a sync
 // state; on a failed read or save the journal is as it was.
 std::optional<platform::Failure> append_to_journal(platform::Files& files, const std::vector<Change>& changes);

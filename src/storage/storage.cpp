@@ -35,13 +35,38 @@ void Storage::save_file(std::string_view name_field, std::span<const std::uint8_
     if (m_unreadable.contains(name)) return;
     // The journal goes first: an entry whose file was not saved is found
     // out of date and passed over, a change saved without one is only seen
-    // as a delete and an add. One that fails here is told by flush_journal.
-    if (!m_changes.empty() && !append_to_journal(m_files, m_changes)) m_changes.clear();
-    if (m_to_copy_aside.contains(name)) {
-        if (auto failure = m_files.copy_aside(name)) throw SaveFailed(name, std::move(*failure));
-        m_to_copy_aside.erase(name);
+    // as a delete and an add.
+    const std::optional<JournalUpdate> journal = write_entries();
+    try {
+        if (m_to_copy_aside.contains(name)) {
+            if (auto failure = m_files.copy_aside(name)) throw SaveFailed(name, std::move(*failure));
+            m_to_copy_aside.erase(name);
+        }
+        if (auto failure = m_files.write(name, bytes)) throw SaveFailed(name, std::move(*failure));
+    } catch (const SaveFailed&) {
+        // The file is as it was, and so is the journal; the entries wait for the next save.
+        if (journal && journal->before)
+            write_journal(m_files, *journal->before);
+        else if (journal)
+            m_files.remove(std::string(kJournalName));
+        throw;
     }
-    if (auto failure = m_files.write(name, bytes)) throw SaveFailed(name, std::move(*failure));
+    if (journal) m_changes.clear();
+}
+
+std::optional<JournalUpdate> Storage::write_entries() {
+    if (m_changes.empty()) return std::nullopt;
+    platform::Expected<std::optional<JournalUpdate>> update = journal_update(m_files, m_changes);
+    std::optional<platform::Failure> failure;
+    if (!update)
+        failure = update.failure();
+    else if (*update)
+        failure = write_journal(m_files, (*update)->after);
+    else
+        m_changes.clear();  // a folder that keeps no journal
+    if (failure && m_journal_required) throw SaveFailed(std::string(kJournalName), std::move(*failure));
+    if (failure) return std::nullopt;
+    return *update;
 }
 
 void Storage::flush_journal() {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <span>
 #include <stdexcept>
@@ -74,18 +75,29 @@ public:
     std::vector<CutFile> take_new_cuts();
 
     // Records an edit for the change journal; the entries are written just
-    // before the next data file is saved (storage/journal.h).
+    // before the next data file is saved (storage/journal.h), and the journal
+    // is put back, the entries kept, when that file cannot be saved. Entries
+    // that cannot be written wait for the next save, which is made all the
+    // same: the organiser never keeps a data file from its disk for them.
     void note_change(Change change) { m_changes.push_back(std::move(change)); }
+    // The commands' saves, all or nothing: a file is not saved when its
+    // entries cannot be written (SaveFailed names the journal).
+    void require_journal() { m_journal_required = true; }
     // Writes the entries noted so far; throws SaveFailed, keeping them, when
     // the journal cannot be written.
     void flush_journal();
 
 private:
+    // Writes the entries noted so far before a data file; the journal as it
+    // was when they were written, to be put back if the file fails.
+    std::optional<JournalUpdate> write_entries();
+
     platform::Files& m_files;
     std::vector<CutFile> m_new_cuts;
     std::set<std::string> m_to_copy_aside;
     std::set<std::string> m_unreadable;
     std::vector<Change> m_changes;
+    bool m_journal_required = false;
 };
 
 }  // namespace kelm::storage

@@ -321,19 +321,41 @@ void count(Tally& t, const Step& s) {
     if (s.decision.conflict) ++t.conflicts;
 }
 
-// Refuses a run that would delete much of a collection on one side.
+// Refuses a run that would delete much of a collection on one side, or
+// every item synced with it from the data folder (a vdir that holds none of
+// them any more is another one, or one emptied: never mirrored unasked).
 void guard_deletions(const Plan& p, const Options& options, std::ostream& out) {
     for (const Action side : {Action::kDeleteHere, Action::kDeleteThere}) {
         std::vector<std::string> labels;
         for (const Step& s : p.steps)
             if (s.decision.action == side) labels.push_back(label_of(p, s));
-        const int n = static_cast<int>(labels.size());
-        if (options.force || n <= kFewDeletions || n * 4 <= static_cast<int>(p.rows.size())) continue;
+        const int n = static_cast<int>(labels.size()), rows = static_cast<int>(p.rows.size());
+        const bool all_here = side == Action::kDeleteHere && n > 0 && n == rows;
+        if (options.force || ((n <= kFewDeletions || n * 4 <= rows) && !all_here)) continue;
         const char* where = side == Action::kDeleteHere ? "in the data folder" : "in the vdir";
         for (const std::string& l : labels) out << p.kind->name() << ": would delete " << where << ": " << l << '\n';
+        if (all_here)
+            throw Refused(p.folder.folder().string() + " holds none of the " + std::to_string(rows) +
+                          " items synced with it (a wrong --vdir, or a collection emptied?), and the run would "
+                          "delete them all in the data folder (listed above); run again with --force if that is "
+                          "meant: nothing was synced");
         throw Refused(std::string(p.kind->name()) + ": the run would delete " + std::to_string(n) + " of " +
-                      std::to_string(p.rows.size()) + " items " + where +
+                      std::to_string(rows) + " items " + where +
                       " (listed above); run again with --force if that is meant: nothing was synced");
+    }
+}
+
+// The vdir and its collection folders are the folders named, never a link to
+// another: whatever Kelm writes or removes there stays where the user looks.
+void refuse_linked_folders(const Options& options) {
+    std::filesystem::path vdir = options.vdir;
+    if (!vdir.has_filename() && vdir.has_relative_path()) vdir = vdir.parent_path();  // "vdir/" is "vdir"
+    for (const std::filesystem::path& folder : {vdir, vdir / "calendar", vdir / "contacts"}) {
+        std::error_code ec;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(folder, ec))) continue;
+        const std::filesystem::path target = std::filesystem::read_symlink(folder, ec);
+        throw Refused(folder.string() + " is a symbolic link (to " + target.string() +
+                      "); give the folder itself: nothing was synced");
     }
 }
 
@@ -499,6 +521,7 @@ std::string summary_line(const std::string& collection, const Tally& t) {
 }
 
 Outcome reconcile(const Options& options, std::ostream& out) {
+    refuse_linked_folders(options);
     Book book(options.data, *options.calls);
     State state(options.data);
     const JournalView journal = read_journal(options, state);

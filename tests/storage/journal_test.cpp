@@ -3,6 +3,8 @@
 // per edit at its save, so that an edited item can be followed.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/files.h"
 #include "screens/accountant/screen_fixture.h"
 #include "storage/journal.h"
@@ -67,6 +69,55 @@ TEST(Journal, IsKeptOnlyInASyncedFolderAndAppendedTo) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path() / ".kelm"), {}), 2);
 }
 
+// An entry goes with the save it came before: a file that cannot be saved
+// puts the journal back, and the entries wait for the next save. The
+// organiser's saves go on when only the journal fails; a command's do not.
+TEST(Journal, EntriesAreWrittenWithTheFileTheyCameBeforeOrNotAtAll) {
+    using Call = FaultyCalls::Call;
+    const Change earlier{Kind::kCard, std::string("Old\n\n\n\n\n"), std::nullopt};
+    const Change added{Kind::kMonthRecord, std::nullopt, std::string(42, 'r')};
+    const std::vector<std::uint8_t> month{'m', 0};
+    struct Case {
+        const char* what;
+        bool command;
+        const char* failing;  // the file whose save fails once
+        bool saved;           // MAR85.MON written
+        std::vector<Change> journal;
+    };
+    const Case cases[] = {
+        {"the data file fails", false, "MAR85.MON", false, {earlier}},
+        {"a command's data file fails", true, "MAR85.MON", false, {earlier}},
+        {"the journal fails in the organiser", false, "journal", true, {earlier}},
+        {"the journal fails in a command", true, "journal", false, {earlier}},
+    };
+    for (const Case& c : cases) {
+        TempFolder dir;
+        std::filesystem::create_directory(dir.path() / ".kelm");
+        dir.write_file(".kelm/sync.sqlite", "state");
+        dir.write_file(".kelm/journal", storage::journal_line(earlier));
+        FaultyCalls calls;
+        platform::Files files(dir.path(), {}, calls);
+        storage::Storage storage(files);
+        if (c.command) storage.require_journal();
+        storage.note_change(added);
+        calls.fail_on(c.failing, Call::kRename, ENOSPC);
+        try {
+            storage.save_file("MAR85   MON", month);
+            EXPECT_TRUE(c.saved) << c.what;
+        } catch (const storage::SaveFailed& e) {
+            EXPECT_FALSE(c.saved) << c.what;
+            EXPECT_EQ(e.file(), std::string(c.failing) == "journal" ? ".kelm/journal" : c.failing) << c.what;
+        }
+        EXPECT_EQ(dir.has_file("MAR85.MON"), c.saved) << c.what;
+        EXPECT_EQ(storage::parse_journal(text_of(dir.read_file(".kelm/journal"))), c.journal) << c.what;
+        // The next save that can be made writes the entry once.
+        calls.clear();
+        storage.save_file("MAR85   MON", month);
+        EXPECT_EQ(storage::parse_journal(text_of(dir.read_file(".kelm/journal"))), (std::vector<Change>{earlier, added}))
+            << c.what;
+    }
+}
+
 // The organiser in a synced folder: each edit is one entry, old to new, written when it saves.
 TEST(Journal, TheOrganiserWritesAnEntryForEachEditAtItsSave) {
     Harness s;
@@ -95,6 +146,77 @@ TEST(Journal, TheOrganiserWritesAnEntryForEachEditAtItsSave) {
         {Kind::kCard, std::string("Adams\n\n\n\n\n"), std::nullopt},
     };
     EXPECT_EQ(storage::parse_journal(text_of(s.read_file(".kelm/journal"))), expected);
+}
+
+// A hang-up while an edit is under way saves what the screen holds by then
+// (the entry form has cleared a flag before its question, the card editor
+// holds its form): the journal has the edit as the screen's own store would
+// have noted it, so that the sync follows it.
+TEST(Journal, WhatAHangUpSavesIsJournalledAsTheEditWouldBe) {
+    const Record business = item(calendar::pack_date(1985, 3, 15), 900, "Meeting", accountant::kBusiness);
+    Record monthly = perpetual(accountant::recurrence_code(accountant::Recurrence::kMonthly, 1), "Rent", 0);
+    monthly.flags |= accountant::kBusiness | accountant::kAppointment;
+    const std::string adams = "Adams\n\n\n\n\n";
+    struct Case {
+        const char* what;
+        std::function<void(Harness&)> keys;
+        Kind kind;
+        std::optional<std::string> before;
+    };
+    const Case cases[] = {
+        {"the entry form's personal/business question",
+         [](Harness& s) {
+             open_day_list(s, "3/15/85");
+             s.press({key::kLeft, key::kLeft, key::kF6});
+         },
+         Kind::kMonthRecord, bytes_of(business)},
+        {"the same question of a perpetual item",
+         [](Harness& s) {
+             open_month_selection(s, "3/15/85");
+             s.press({key::kF5, key::kLeft, key::kLeft, key::kF6});
+         },
+         Kind::kPerpetual, bytes_of(monthly)},
+        {"a card in the editor",
+         [](Harness& s) {
+             s.write_readable_config();
+             s.start_at_menu();
+             s.press({key::kF3, key::kF6, 'O'});
+         },
+         Kind::kCard, adams},
+        {"a card being added",
+         [](Harness& s) {
+             s.write_readable_config();
+             s.start_at_menu();
+             s.press({key::kF3, key::kF5, 'z', 'o', 'e'});
+         },
+         Kind::kCard, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        Harness s;
+        s.write_file("MAR85.MON", file_image({business}));
+        s.write_file("PERPETS.MRT", file_image({monthly}));
+        s.write_file("ROLODISK.MRT", adams + std::string(3, '\0'));
+        std::filesystem::create_directory(s.dir() / ".kelm");
+        s.write_file(".kelm/sync.sqlite", "state");
+        c.keys(s);
+        s.platform().hang_up();
+        s.settle();
+        ASSERT_TRUE(s.finished()) << c.what;
+        // What was saved, as the journal names it.
+        std::optional<std::string> saved;
+        if (c.kind == Kind::kMonthRecord) saved = bytes_of(records_of(s.read_file("MAR85.MON")).at(0));
+        if (c.kind == Kind::kPerpetual) saved = bytes_of(records_of(s.read_file("PERPETS.MRT")).at(0));
+        if (c.kind == Kind::kCard) {
+            // The one card that was not in the file before.
+            const std::string file = text_of(s.read_file("ROLODISK.MRT"));
+            for (std::size_t at = 0; at < file.size() && file[at] != '\0' && !saved; at = file.find('\0', at) + 1)
+                if (file.substr(at, file.find('\0', at) - at) != adams) saved = file.substr(at, file.find('\0', at) - at);
+        }
+        ASSERT_NE(saved, c.before) << c.what << ": the hang-up saved no change";
+        EXPECT_EQ(storage::parse_journal(text_of(s.read_file(".kelm/journal"))),
+                  (std::vector<Change>{{c.kind, c.before, saved}}))
+            << c.what;
+    }
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "cli/add.h"
+#include "interchange/ical/ical.h"
+#include "support/harness.h"
 #include "sync/state.h"
 #include "sync_fixture.h"
 
@@ -235,6 +238,76 @@ TEST_F(Synced, ALinkInTheVdirIsNeverWrittenThrough) {
     EXPECT_TRUE(std::filesystem::is_symlink(vdir.path() / "calendar" / name));
 }
 
+// Neither the sync nor the one-way copy of export --vdir goes through a link
+// to another folder: a vdir or a collection folder that is one is refused,
+// a link in place of Kelm's file is left alone; what lies outside is untouched.
+TEST(SyncLinks, NeitherRunWritesThroughALink) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* what;
+        std::function<void(SyncFolders&, const TempFolder& outside)> setup;
+        const char* refused;  // nullptr: the run goes on without the link
+    };
+    // Every file under a folder with its text.
+    const auto listing = [](const TempFolder& folder) {
+        std::map<std::string, std::vector<std::uint8_t>> out;
+        for (const auto& e : fs::recursive_directory_iterator(folder.path()))
+            if (e.is_regular_file()) out[fs::relative(e.path(), folder.path()).string()] = folder.read_file(fs::relative(e.path(), folder.path()).string());
+        return out;
+    };
+    const Case cases[] = {
+        {"the vdir a link to another folder",
+         [](SyncFolders& f, const TempFolder& outside) {
+             fs::copy(f.vdir.path(), outside.path() / "vdir", fs::copy_options::recursive);
+             fs::create_directory_symlink(outside.path() / "vdir", f.data.path() / "vdir-link");
+             f.options.vdir = f.data.path() / "vdir-link/";
+         },
+         "vdir-link is a symbolic link"},
+        {"its calendar folder a link",
+         [](SyncFolders& f, const TempFolder& outside) {
+             fs::rename(f.vdir.path() / "calendar", outside.path() / "calendar");
+             fs::create_directory_symlink(outside.path() / "calendar", f.vdir.path() / "calendar");
+         },
+         "calendar is a symbolic link"},
+        {"a link in place of Kelm's file",
+         [](SyncFolders& f, const TempFolder& outside) {
+             outside.write_file("victim.ics", "untouched");
+             const std::string name = f.file_with("calendar", "Dentist");
+             f.phone_removes("calendar", name);
+             fs::create_symlink(outside.path() / "victim.ics", f.vdir.path() / "calendar" / name);
+         },
+         nullptr},
+    };
+    for (const bool one_way : {false, true})
+        for (const Case& c : cases) {
+            const std::string what = std::string(c.what) + (one_way ? ", export --vdir" : ", sync");
+            SyncFolders f;
+            TempFolder outside;
+            f.write_month(2025, 3, {kDentist, kRent});
+            f.run();
+            c.setup(f, outside);
+            Record changed = kDentist;
+            changed.set_text("Dentist at 11");
+            f.edit_record(2025, 3, kDentist, changed);
+            const auto before = f.times();
+            const auto outside_before = listing(outside);
+            f.options.one_way = one_way;
+            if (c.refused) {
+                try {
+                    f.run();
+                    ADD_FAILURE() << what << ": not refused";
+                } catch (const sync::Refused& e) {
+                    EXPECT_NE(std::string(e.what()).find(c.refused), std::string::npos) << what << ": " << e.what();
+                }
+                EXPECT_EQ(f.times(), before) << what;
+            } else {
+                f.run();
+                EXPECT_NE(f.said.find("(not a plain file)"), std::string::npos) << what << ": " << f.said;
+            }
+            EXPECT_EQ(listing(outside), outside_before) << what;
+        }
+}
+
 TEST(SyncTwoFolders, TwoKelmFoldersInOneCollectionKeepEachOthersItems) {
     SyncFolders a, b;
     b.options.vdir = a.vdir.path();
@@ -336,6 +409,35 @@ TEST(SyncGuards, ForceDeletesWhatTheGuardListed) {
     EXPECT_TRUE(f.month(2025, 3).empty());
 }
 
+// A small book synced with one vdir, then run against another that exists
+// (another account's, or one emptied): its items are not deleted without --force.
+TEST(SyncGuards, AVdirHoldingNoneOfTheSyncedItemsIsRefused) {
+    SyncFolders f;
+    f.write_month(2025, 3, {kDentist, kRent});
+    f.write_cards({kAdams});
+    f.run();
+    TempFolder other;
+    f.options.vdir = other.path();
+    std::filesystem::create_directories(other.path() / "calendar");
+    std::filesystem::create_directories(other.path() / "contacts");
+    other.write_file("calendar/theirs.ics",
+                     "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Phone//EN\r\nBEGIN:VEVENT\r\nUID:theirs\r\n"
+                     "DTSTAMP:20250301T000000Z\r\nDTSTART:20250320T180000\r\nSUMMARY:Concert\r\nEND:VEVENT\r\n"
+                     "END:VCALENDAR\r\n");
+    const auto before = f.times();
+    try {
+        f.run();
+        ADD_FAILURE() << "not refused";
+    } catch (const sync::Refused& e) {
+        EXPECT_NE(std::string(e.what()).find("holds none of the 2 items synced with it"), std::string::npos) << e.what();
+    }
+    EXPECT_NE(f.said.find("calendar: would delete in the data folder: \"Pay rent\""), std::string::npos) << f.said;
+    EXPECT_EQ(f.times(), before);
+    f.run(true);
+    EXPECT_EQ(f.month(2025, 3).size(), 1u);  // the concert alone
+    EXPECT_TRUE(f.cards().empty());
+}
+
 TEST_F(Synced, AnEmptyFolderIsFilledFromTheVdirOnlyWhenForced) {
     SyncFolders fresh;
     fresh.options.vdir = vdir.path();
@@ -379,6 +481,110 @@ TEST_F(Synced, AOneWayCopyNeverChangesTheDataFolder) {
     EXPECT_NE(text.find("LOCATION:Main St"), std::string::npos) << text;
     EXPECT_EQ(files("calendar").size(), 4u);  // the rent made again, the concert left as it is
     EXPECT_FALSE(run().wrote) << said;
+}
+
+// What kelm add, kelm card and an import store carries a journal entry of
+// nothing to new; the sync treats it exactly as an item found by content:
+// each reaches the vdir once, an import of what the phone already holds is
+// adopted, not doubled, and an added item edited later keeps its UID.
+TEST_F(Synced, AddedAndImportedItemsAreCarriedOnceWithTheirJournalEntries) {
+    const InUtc utc;
+    const std::string concert =
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Phone//EN\r\nBEGIN:VEVENT\r\nUID:phone-1\r\n"
+        "DTSTAMP:20250301T000000Z\r\nDTSTART:20250320T180000\r\nSUMMARY:Concert\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    phone_writes("calendar", "phone-1.ics", concert);
+    std::ostringstream out, err;
+    cli::AddArguments lunch;
+    lunch.words = {"2025-03-12", "12:30", "Lunch"};
+    ASSERT_EQ(cli::run_add(lunch, data.path(), out, err), 0) << err.str();
+    cli::CardArguments baker;
+    baker.lines = {"Baker", "2 Oak St"};
+    std::istringstream no_input;
+    ASSERT_EQ(cli::run_card(baker, data.path(), no_input, out, err), 0) << err.str();
+    {
+        platform::Files files(data.path(), {});
+        interchange::ImportRun run;
+        run.add({"concert.ics", concert});
+        run.add({"dinner.ics", "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//t//EN\r\nBEGIN:VEVENT\r\nUID:d\r\n"
+                               "DTSTAMP:20250301T000000Z\r\nDTSTART:20250322T190000\r\nSUMMARY:Dinner\r\n"
+                               "END:VEVENT\r\nEND:VCALENDAR\r\n"});
+        run.apply(files);
+        run.write(files);
+    }
+    const auto journal = [&] {
+        const std::vector<std::uint8_t> bytes = data.read_file(".kelm/journal");
+        return std::string(bytes.begin(), bytes.end());
+    };
+    std::string kinds;
+    for (const storage::Change& c : storage::parse_journal(journal()))
+        kinds += static_cast<char>(c.kind) + std::string(c.before ? "" : "+");
+    EXPECT_EQ(kinds, "M+C+M+M+");
+
+    // The same folders without the journal: found by content alone.
+    SyncFolders twin;
+    twin.copy_from(*this);
+    std::filesystem::remove(twin.data.path() / ".kelm/journal");
+    const sync::Outcome o = run();
+    const sync::Outcome by_content = twin.run();
+    for (const char* collection : {"calendar", "contacts"})
+        EXPECT_EQ(sync::summary_line(collection, o.tallies.at(collection)),
+                  sync::summary_line(collection, by_content.tallies.at(collection)));
+    EXPECT_EQ(o.tallies.at("calendar").added_there, 2) << said;
+    EXPECT_EQ(o.tallies.at("calendar").added_here, 0) << said;
+    EXPECT_EQ(o.tallies.at("contacts").added_there, 1) << said;
+    EXPECT_EQ(files("calendar").size(), 6u);
+    EXPECT_EQ(text_of("calendar", "phone-1.ics"), concert);
+    EXPECT_EQ(journal(), "");
+    expect_both_sides_equal();
+    EXPECT_FALSE(run().wrote) << said;
+
+    // The added item, edited in the organiser, is changed there under its UID.
+    const std::string name = file_with("calendar", "Lunch");
+    const std::vector<Record> march = month(2025, 3);
+    const auto added = std::find_if(march.begin(), march.end(), [](const Record& r) { return r.text() == "Lunch"; });
+    ASSERT_NE(added, march.end());
+    Record later = *added;
+    later.time = 1300;
+    edit_record(2025, 3, *added, later);
+    EXPECT_EQ(run().tallies.at("calendar").changed_there, 1) << said;
+    EXPECT_NE(text_of("calendar", name).find("DTSTART:20250312T130000"), std::string::npos) << text_of("calendar", name);
+    EXPECT_EQ(files("calendar").size(), 6u);
+}
+
+// The organiser hung up in the middle of a change (the entry form clears the
+// business flag before it asks): what it saved is journalled, so the sync
+// changes the phone's item in place and keeps what only the phone had.
+TEST(SyncAfterAHangUp, AChangeSavedByAHangUpKeepsTheUidAndThePhonesProperties) {
+    const InUtc utc;
+    Harness organiser;
+    const Record meeting = item(day(1985, 3, 15), 900, "Meeting", kAppointment | accountant::kBusiness);
+    organiser.write_file("MAR85.MON", file_image({meeting}));
+    organiser.write_readable_config();
+    SyncFolders f;
+    f.options.data = organiser.dir();
+    f.run();
+    const std::string name = f.file_with("calendar", "Meeting");
+    const std::string uid = "UID:" + name.substr(0, name.size() - 4);
+    f.phone_replaces("calendar", name, "SUMMARY:Meeting", "SUMMARY:Meeting\r\nLOCATION:Room 4\r\nDESCRIPTION:Bring the plan");
+    f.run();
+
+    organiser.start_at_menu("3/15/85");
+    organiser.press({key::kF1, key::kEnter, key::kEnter});  // the day list of today
+    organiser.press({key::kLeft, key::kLeft, key::kF6});    // change P/B
+    ASSERT_NE(organiser.row(18).find("Personal/Business >>"), std::string::npos) << organiser.dump();
+    organiser.platform().hang_up();
+    organiser.settle();
+    ASSERT_TRUE(organiser.finished());
+
+    const sync::Outcome o = f.run();
+    EXPECT_EQ(o.tallies.at("calendar").changed_there, 1) << f.said;
+    EXPECT_EQ(o.tallies.at("calendar").added_there, 0) << f.said;
+    EXPECT_EQ(f.files("calendar").size(), 1u);
+    const std::string text = f.text_of("calendar", name);
+    for (const std::string& kept : {uid, std::string("LOCATION:Room 4"), std::string("DESCRIPTION:Bring the plan"),
+                                    std::string("X-KELM-KIND:PERSONAL")})
+        EXPECT_NE(text.find(kept), std::string::npos) << kept << " not in\n" << text;
+    EXPECT_FALSE(f.run().wrote) << f.said;
 }
 
 // An occurrence of a recurring item deleted on one side is the organiser's

@@ -107,8 +107,12 @@ void write_all_or_none(platform::Files& files, const std::vector<FileImage>& ima
         std::optional<std::vector<std::uint8_t>> bytes;
     };
     std::vector<Before> before;
+    using Target = platform::Files::Target;
+    const auto target = [&](std::size_t i) {
+        return images[i].name.empty() ? Target::kFollowLinks : Target::kPlainFile;
+    };
     for (const FileImage& image : images) {
-        const std::string name = platform::file_name_of(image.field);
+        const std::string name = image.name.empty() ? platform::file_name_of(image.field) : image.name;
         try {
             before.push_back({name, whole_file(files, name)});
         } catch (const ImportFailed& e) {
@@ -116,13 +120,15 @@ void write_all_or_none(platform::Files& files, const std::vector<FileImage>& ima
         }
     }
     for (std::size_t i = 0; i < images.size(); ++i) {
-        const std::optional<platform::Failure> failure = files.write(before[i].name, images[i].bytes);
+        const std::optional<platform::Failure> failure = files.write(before[i].name, images[i].bytes, target(i));
         if (!failure) continue;
         std::vector<std::string> not_restored;
         for (std::size_t k = i; k-- > 0;) {
             std::error_code ec;
             if (before[k].bytes) {
-                files.write(before[k].name, *before[k].bytes);
+                files.write(before[k].name, *before[k].bytes, target(k));
+            } else if (!images[k].name.empty()) {
+                files.remove(before[k].name);
             } else if (const auto found = files.find_in_data(before[k].name)) {
                 std::filesystem::remove(files.data_dir() / *found, ec);
             }

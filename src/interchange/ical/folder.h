@@ -52,10 +52,12 @@ accountant::MonthBook::Table expanded_month(const platform::Files& files, const 
 accountant::MonthBook::Table expanded_month(const accountant::MonthBook::Table& records,
                                             const accountant::PerpetualTable& perpetuals, int year, int month);
 
-// A data file's new contents, by name field.
+// A data file's new contents, by name field; or a file of Kelm's own folder
+// by its name (".kelm/journal"), written as a plain file, never through a link.
 struct FileImage {
     std::string field;
     std::vector<std::uint8_t> bytes;
+    std::string name = {};
 };
 
 // Writes every image with the atomic save; when one fails, those written

@@ -1,9 +1,7 @@
 #include "interchange/ical/ical.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <filesystem>
 #include <map>
 #include <set>
 
@@ -11,7 +9,6 @@
 #include "interchange/ical/folder.h"
 #include "interchange/ical/text.h"
 #include "platform/files.h"
-#include "storage/storage.h"
 
 namespace kelm::interchange {
 
@@ -414,30 +411,6 @@ std::optional<std::string> item_calendar(const BookItem& item, const std::string
     std::string text = calendar_begin();
     for (const Item& i : BookExport(book, uid).items()) text += i.components;
     return text + calendar_end();
-}
-
-int export_ics_vdir(const platform::Files& files, const std::filesystem::path& dir) {
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    if (!std::filesystem::is_directory(dir, ec))
-        throw storage::SaveFailed(dir.string(), platform::save_failure(ec ? ec.value() : ENOTDIR));
-    platform::Files out(dir, {});
-    std::set<std::string> names;
-    for (const Item& item : BookExport(book_records(files)).items()) {
-        const std::string name = item.uid + ".ics";
-        const std::string text = calendar_begin() + item.components + calendar_end();
-        names.insert(name);
-        const std::vector<std::uint8_t> bytes(text.begin(), text.end());
-        if (out.read(name, bytes.size() + 1).bytes == bytes) continue;  // unchanged: its sync state stays
-        if (auto failure = out.write(name, bytes))
-            throw storage::SaveFailed((dir / name).string(), std::move(*failure));
-    }
-    for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
-        const std::string name = entry.path().filename().string();
-        const bool ours = name.starts_with(kUidPrefix) && name.ends_with(".ics") && entry.is_regular_file(ec);
-        if (ours && !names.contains(name)) std::filesystem::remove(entry.path(), ec);
-    }
-    return static_cast<int>(names.size());
 }
 
 }  // namespace kelm::interchange

@@ -1,8 +1,8 @@
 // The appointment book as iCalendar (RFC 5545): the whole book as one text,
-// one file per item for a vdir, and the import of events and to-dos.
+// each item's text of its own (for the sync's vdir), and the import of events
+// and to-dos.
 #pragma once
 
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,6 +11,7 @@
 
 #include "interchange/ical/folder.h"
 #include "interchange/import_report.h"
+#include "storage/journal.h"
 
 namespace kelm::platform {
 class Files;
@@ -34,10 +35,6 @@ std::optional<std::string> item_calendar(const BookItem& item, const std::string
 // Every month file and every perpetual item of the data folder as one
 // VCALENDAR; reads the files as they are and writes nothing.
 std::string export_ics(const platform::Files& files);
-
-// One .ics file per item in dir (created when missing), named by its UID;
-// returns how many were written.
-int export_ics_vdir(const platform::Files& files, const std::filesystem::path& dir);
 
 // Adds the events and to-dos of an iCalendar text to the book, writing
 // nothing when dry_run or when an item has no room; throws ImportFailed when
@@ -76,8 +73,9 @@ public:
     ImportReport total() const;
 
     // The data files that apply() changed, and writing them with the atomic
-    // save, or none: after a failure those written are put back and compared;
-    // ImportFailed says what failed and names any file not put back.
+    // save, or none, with the change journal's entries for what was added in
+    // a synced folder: after a failure those written are put back and
+    // compared; ImportFailed says what failed and names any file not put back.
     std::vector<FileImage> changed_files() const;
     void write(platform::Files& files) const;
 
@@ -85,6 +83,7 @@ private:
     struct Read;
     std::vector<Read> m_read;
     std::vector<FileImage> m_changed;
+    std::vector<storage::Change> m_journal;
     std::vector<FileOutcome> m_outcomes;
 };
 

@@ -48,6 +48,8 @@ public:
             if (month.changed) images.push_back({field, month.records.file_bytes()});
         return images;
     }
+    // Each record added, as the change journal records it.
+    const std::vector<storage::Change>& changes() const { return m_changes; }
 
 private:
     struct Month {
@@ -81,6 +83,7 @@ private:
         }
         if (!month.records.append(r)) return Added::kNoRoom;
         month.changed = true;
+        m_changes.push_back(accountant::record_change(storage::Change::Kind::kMonthRecord, nullptr, &r));
         return Added::kYes;
     }
 
@@ -93,6 +96,7 @@ private:
         m_perpetuals.append(r);
         m_perpetuals.sort();
         m_perpetuals_changed = true;
+        m_changes.push_back(accountant::record_change(storage::Change::Kind::kPerpetual, nullptr, &r));
         return Added::kYes;
     }
 
@@ -144,6 +148,7 @@ private:
     std::map<RecordKey, int> m_perpetuals_before;
     bool m_perpetuals_changed = false;
     std::map<std::string, Month> m_months;
+    std::vector<storage::Change> m_changes;
 };
 
 struct ImportRun::Read {
@@ -174,6 +179,7 @@ void ImportRun::add(const ImportInput& input) {
 void ImportRun::apply(const platform::Files& files) {
     m_outcomes.clear();
     m_changed.clear();
+    m_journal.clear();
     try {
         std::unique_ptr<BookImport> book;
         std::unique_ptr<CardImport> cards;
@@ -194,6 +200,8 @@ void ImportRun::apply(const platform::Files& files) {
         }
         if (book) m_changed = book->changed_files();
         if (cards && cards->changed()) m_changed.push_back({"ROLODISKMRT", cards->file_bytes()});
+        if (book) m_journal = book->changes();
+        if (cards) m_journal.insert(m_journal.end(), cards->changes().begin(), cards->changes().end());
     } catch (const storage::LoadFailed& e) {
         throw ImportFailed(std::string(e.what()) + "; nothing was imported");
     }
@@ -211,7 +219,21 @@ ImportReport ImportRun::total() const {
 
 std::vector<FileImage> ImportRun::changed_files() const { return m_changed; }
 
-void ImportRun::write(platform::Files& files) const { write_all_or_none(files, m_changed); }
+// The journal, when the folder keeps one, is one file more of the run: written
+// first, and put back with the data files when one of them fails.
+void ImportRun::write(platform::Files& files) const {
+    if (m_changed.empty()) return;
+    platform::Expected<std::optional<storage::JournalUpdate>> journal = storage::journal_update(files, m_journal);
+    if (!journal)
+        throw ImportFailed("cannot read " + std::string(storage::kJournalName) + ": " + journal.failure().reason +
+                           "; nothing was imported, every file is as it was");
+    std::vector<FileImage> images;
+    if (*journal)
+        images.push_back(
+            {{}, {(*journal)->after.begin(), (*journal)->after.end()}, std::string(storage::kJournalName)});
+    images.insert(images.end(), m_changed.begin(), m_changed.end());
+    write_all_or_none(files, images);
+}
 
 ImportReport import_ics(platform::Files& files, std::string_view text, bool dry_run) {
     if (import_kind_of(text) != ImportKind::kICalendar)

@@ -84,8 +84,13 @@ void CardFile::begin_change() {
 
 CardFile::StoreResult CardFile::finish_editing() { return finish(true); }
 
-void CardFile::put_back() {
-    if (m_editing) finish(false);
+std::optional<storage::Change> CardFile::put_back() {
+    if (!m_editing) return std::nullopt;
+    const std::optional<std::string> before = m_taken_out;
+    std::optional<std::string> after = before;  // a blank form or a full store keeps the card taken out
+    if (finish(false) == StoreResult::kStored) after = std::string(m_store.current_text());
+    if (after == before) return std::nullopt;
+    return storage::Change{storage::Change::Kind::kCard, before, after};
 }
 
 CardFile::StoreResult CardFile::finish(bool blank_deletes) {

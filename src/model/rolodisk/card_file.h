@@ -10,6 +10,7 @@
 
 #include "model/rolodisk/card_form.h"
 #include "model/rolodisk/card_store.h"
+#include "storage/journal.h"
 
 namespace kelm::storage {
 class Storage;
@@ -66,8 +67,10 @@ public:
     // puts the card taken out for change back.
     StoreResult finish_editing();
     // Stores what an unfinished add or change holds, keeping the card taken
-    // out when the form is blank or the store full; never waits.
-    void put_back();
+    // out when the form is blank or the store full; never waits. Returns
+    // what that changed, for the change journal (nothing when the store is
+    // as it was before the edit).
+    [[nodiscard]] std::optional<storage::Change> put_back();
 
 private:
     StoreResult finish(bool blank_deletes);

@@ -32,8 +32,9 @@ public:
     // whether the month calendar marks the days that hold active items.
     void set_alarm_command(std::vector<std::string> words) { m_desk.alarm_command = std::move(words); }
     void set_day_marks(bool on) { m_desk.day_marks = on; }
-    // Puts back what a screen holds out of the month book (the open day's items).
-    void put_back() { m_desk.month.put_back_day(); }
+    // Puts back what a screen holds out of the month book (the open day's
+    // items), journalling an item the entry form was changing.
+    void put_back() { m_desk.put_back(); }
 
     EntryForm& entry_form() { return m_form; }
     const Report& report() const { return m_report; }

@@ -165,7 +165,9 @@ void DayList::change_item() {
     if (!m_desk.month.can_change(before)) {
         m_desk.show_full_month();
     } else {
+        m_desk.begin_edit(storage::Change::Kind::kMonthRecord, before, *item);
         m_form.enter_field(*item, m_desk.selected_field);
+        m_desk.end_edit();
         m_desk.month.record_change(*item, before);
         m_desk.note_change(storage::Change::Kind::kMonthRecord, &before, item);
     }

@@ -3,6 +3,7 @@
 #include "storage/storage.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/keys.h"
 
@@ -132,6 +133,15 @@ void BookDesk::show_full_month() {
 void BookDesk::note_change(storage::Change::Kind kind, const Record* before, const Record* after) {
     if (before && after && *before == *after) return;
     ctx.storage.note_change(record_change(kind, before, after));
+}
+
+void BookDesk::put_back() {
+    if (const std::optional<EditUnderWay> edit = std::exchange(edit_under_way, std::nullopt)) {
+        // A perpetual instance is not saved with the month.
+        const bool instance = edit->kind == storage::Change::Kind::kMonthRecord && edit->item->status == kPerpetual;
+        if (!instance) note_change(edit->kind, &edit->before, edit->item);
+    }
+    month.put_back_day();
 }
 
 }  // namespace kelm::accountant::screens

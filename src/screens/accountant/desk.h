@@ -86,6 +86,24 @@ public:
     // nothing when it left the item as it was.
     void note_change(storage::Change::Kind kind, const Record* before, const Record* after);
 
+    // An item the entry form changes in place, from before its first prompt
+    // until the change is noted. A hang-up in between saves what the item
+    // holds by then, and the put-back notes it as the change would have been.
+    // (An item being added is not in its table until it is whole.)
+    struct EditUnderWay {
+        storage::Change::Kind kind;
+        Record before;
+        Record* item;
+    };
+    std::optional<EditUnderWay> edit_under_way;
+    void begin_edit(storage::Change::Kind kind, const Record& before, Record& item) {
+        edit_under_way = EditUnderWay{kind, before, &item};
+    }
+    void end_edit() { edit_under_way.reset(); }
+    // The put-back of the hang-up: the day's items go back into the month
+    // after the edit under way is noted.
+    void put_back();
+
     void day_table_full(int left_out) override;
     void month_full_of_instances(int left_out) override;
     // The message of an add or change refused because the month is full.

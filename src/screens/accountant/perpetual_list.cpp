@@ -196,7 +196,9 @@ void PerpetualList::change() {
     if (r == nullptr) return;
     m_con.show_legends(6);
     const Record before = *r;
+    m_desk.begin_edit(storage::Change::Kind::kPerpetual, before, *r);
     const int result = m_form.enter_field(*r, m_desk.selected_field);
+    m_desk.end_edit();
     m_con.show_legends(0);
     if (m_desk.selected_field == EntryForm::kRecurrenceField && result == 0) r->date = before.date;
     m_desk.note_change(storage::Change::Kind::kPerpetual, &before, r);

@@ -1,7 +1,8 @@
-// An import run of several files writes every changed data file or none:
-// a failing system call at any moment, once or for good, leaves every file
-// as it was, or names each file that could not be put back; never a
-// temporary file beside them.
+// An import run of several files writes every changed data file or none,
+// and the change journal of the synced folder with them: a failing system
+// call at any moment, once or for good, leaves every file as it was, or
+// names each file that could not be put back; never a temporary file beside
+// them.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -21,10 +22,14 @@ namespace {
 namespace fs = std::filesystem;
 using Snapshot = std::map<std::string, std::vector<std::uint8_t>>;
 
+// Every file of the folder and of its .kelm folder.
 Snapshot snapshot(const TempFolder& dir) {
     Snapshot out;
-    for (const auto& entry : fs::directory_iterator(dir.path()))
-        if (entry.is_regular_file()) out[entry.path().filename().string()] = dir.read_file(entry.path().filename());
+    for (const auto& entry : fs::recursive_directory_iterator(dir.path()))
+        if (entry.is_regular_file()) {
+            const std::string name = fs::relative(entry.path(), dir.path()).string();
+            out[name] = dir.read_file(name);
+        }
     return out;
 }
 
@@ -50,9 +55,14 @@ protected:
         platform::Files files(folder.path(), {});
         storage::Storage storage(files);
         make_full_folder(storage);
+        // A synced folder, whose journal holds an entry of the organiser's.
+        fs::create_directory(folder.path() / ".kelm");
+        folder.write_file(".kelm/sync.sqlite", "state");
+        folder.write_file(".kelm/journal", storage::journal_line({storage::Change::Kind::kCard, "Old", std::nullopt}));
         before = snapshot(folder);
         // What a run that succeeds leaves, in a copy of the folder.
         TempFolder copy;
+        fs::create_directory(copy.path() / ".kelm");
         for (const auto& [name, bytes] : before) copy.write_file(name, bytes);
         platform::Files copy_files(copy.path(), {});
         interchange::ImportRun run;
@@ -61,6 +71,13 @@ protected:
         run.write(copy_files);
         after = snapshot(copy);
         ASSERT_EQ(after.size(), before.size() + 1) << "a new month file";
+        // The organiser's entry, then one for each record and card added (the
+        // full perpetual table takes no weekly item).
+        const std::string journal(after.at(".kelm/journal").begin(), after.at(".kelm/journal").end());
+        std::string kinds;
+        for (const storage::Change& c : storage::parse_journal(journal))
+            kinds += static_cast<char>(c.kind) + std::string(c.before ? "" : "+");
+        ASSERT_EQ(kinds, "CM+M+M+C+") << journal;
     }
 
     // Runs the import with the calls given; true when it wrote everything.
@@ -79,7 +96,8 @@ protected:
     }
 
     void put_back() {
-        for (const auto& entry : fs::directory_iterator(folder.path())) fs::remove(entry.path());
+        for (const auto& entry : fs::directory_iterator(folder.path())) fs::remove_all(entry.path());
+        fs::create_directory(folder.path() / ".kelm");
         for (const auto& [name, bytes] : before) folder.write_file(name, bytes);
     }
 

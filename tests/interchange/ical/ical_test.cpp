@@ -11,12 +11,14 @@
 #include <fstream>
 #include <map>
 #include <random>
+#include <sstream>
 
 #include "interchange/ical/ical_book.h"
 #include "interchange/ical/fields.h"
 #include "interchange/ical/text.h"
 #include "support/faulty_calls.h"
 #include "support/temp_folder.h"
+#include "sync/reconcile.h"
 
 namespace kelm::test {
 namespace {
@@ -52,6 +54,16 @@ std::vector<std::vector<std::uint8_t>> record_images(const std::vector<std::uint
     }
     std::sort(images.begin(), images.end());
     return images;
+}
+
+// export --vdir: the one-way copy of the folder's items into the vdir.
+void one_way_copy(const Folder& source, const std::filesystem::path& vdir) {
+    sync::Options options;
+    options.data = source.dir.path();
+    options.vdir = vdir;
+    options.one_way = true;
+    std::ostringstream said;
+    sync::reconcile(options, said);
 }
 
 std::string calendar_of(const std::string& components) {
@@ -173,9 +185,10 @@ TEST(FullFolder, RoundTripThroughOneFileAndThroughAVdirKeepsEveryRecord) {
     target.dir.write_file("ROLODISK.MRT", source.dir.read_file("ROLODISK.MRT"));
     expect_same_records(source, target, "one file");
 
-    // A vdir, each item a file, read back as one run.
+    // A vdir, each item a file (the one-way copy of export --vdir), read back as one run.
     Folder out;
-    interchange::export_ics_vdir(source.files, out.dir.path() / "calendar");
+    one_way_copy(source, out.dir.path());
+    std::filesystem::remove_all(source.dir.path() / ".kelm");  // the copy's state, not a data file
     Folder again;
     interchange::ImportRun run;
     for (const auto& entry : std::filesystem::directory_iterator(out.dir.path() / "calendar")) {
@@ -231,16 +244,17 @@ TEST_F(RichBook, FailedSaveLeavesEveryFileAsItWas) {
     EXPECT_EQ(target.snapshot(), before);
 }
 
-TEST_F(RichBook, VdirHoldsOneFilePerItemAndRemovesOnlyItsOwnStaleOnes) {
+// The one-way copy (export --vdir) writes one file per item, named by its
+// UID; when items leave the book their files go, and a file the copy did not
+// write stays, whatever its name.
+TEST_F(RichBook, OneWayCopyHoldsOneFilePerItemAndRemovesOnlyItsOwn) {
     Folder out;
     const auto dir = out.dir.path() / "calendar";
-    const int written = interchange::export_ics_vdir(source.files, dir);
-    std::filesystem::create_directories(dir);
-    out.dir.write_file("calendar/other.ics", std::string_view("not ours"));
-    int files = 0;
+    one_way_copy(source, out.dir.path());
+    const std::size_t items = interchange::book_items(interchange::book_records(source.files)).size();
+    std::size_t files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
         const std::string name = entry.path().filename().string();
-        if (name == "other.ics") continue;
         ++files;
         const std::vector<std::uint8_t> bytes = out.dir.read_file("calendar/" + name);
         IcalPtr root(icalparser_parse_string(std::string(bytes.begin(), bytes.end()).c_str()));
@@ -249,16 +263,30 @@ TEST_F(RichBook, VdirHoldsOneFilePerItemAndRemovesOnlyItsOwnStaleOnes) {
         ASSERT_TRUE(first);
         EXPECT_EQ(std::string(icalcomponent_get_uid(first)) + ".ics", name);
     }
-    EXPECT_EQ(files, written);
+    EXPECT_EQ(files, items);
 
-    // Without its perpetual items the book has fewer items; their files go, the other file stays.
-    source.storage.save_file("PERPETS MRT", file_image({}));
-    const int fewer = interchange::export_ics_vdir(source.files, dir);
-    EXPECT_LT(fewer, written);
-    int left = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) left += entry.path().filename() != "other.ics";
-    EXPECT_EQ(left, fewer);
+    // Another program's files, one of them named as Kelm names its own.
+    out.dir.write_file("calendar/other.ics", std::string_view("not ours"));
+    out.dir.write_file("calendar/kelm-0123456789abcdef.ics", std::string_view("not ours either"));
+    std::vector<Record> fewer = records_of(source.dir.read_file("PERPETS.MRT"));
+    // The file of the series removed (its completed occurrences stay, as items of their own).
+    std::string series;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        const std::vector<std::uint8_t> bytes = out.dir.read_file("calendar/" + entry.path().filename().string());
+        const std::string text(bytes.begin(), bytes.end());
+        if (text.find("SUMMARY:" + std::string(fewer.back().text())) != std::string::npos &&
+            text.find("RRULE:") != std::string::npos)
+            series = entry.path().filename().string();
+    }
+    ASSERT_FALSE(series.empty());
+    fewer.pop_back();
+    source.storage.save_file("PERPETS MRT", file_image(fewer));
+    const std::size_t left = interchange::book_items(interchange::book_records(source.files)).size();
+    one_way_copy(source, out.dir.path());
+    EXPECT_EQ(static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(dir), {})), left + 2);
     EXPECT_TRUE(out.dir.has_file("calendar/other.ics"));
+    EXPECT_TRUE(out.dir.has_file("calendar/kelm-0123456789abcdef.ics"));
+    EXPECT_FALSE(out.dir.has_file("calendar/" + series)) << "the removed item's file stays";
 }
 
 // --- imports of foreign text --------------------------------------------------------

@@ -117,9 +117,11 @@ TEST_F(CardFileTest, DeleteTakesTheCardOutAndTheFormKeepsIt) {
 }
 
 // However an add or change ends, the card taken out for change is lost only
-// when it was blanked on purpose.
+// when it was blanked on purpose; a put-back tells what it stored.
 TEST_F(CardFileTest, AddAndChangeFinishedOrPutBack) {
     enum class End { kFinish, kPutBack };
+    using storage::Change;
+    using Kind = Change::Kind;
     const Texts full = full_store();
     const struct {
         const char* what;
@@ -129,17 +131,19 @@ TEST_F(CardFileTest, AddAndChangeFinishedOrPutBack) {
         End end;
         CardFile::StoreResult result;
         Texts saved;  // empty: the file as it was
+        std::optional<Change> journalled = std::nullopt;  // by a put-back
     } cases[] = {
         {"changed card", kThree, true, "Odams", End::kFinish, CardFile::StoreResult::kStored,
          {card("Baker"), card("Carter"), card("Odams")}},
-        {"changed card put back", kThree, true, "Odams", End::kPutBack, {}, {card("Baker"), card("Carter"), card("Odams")}},
+        {"changed card put back", kThree, true, "Odams", End::kPutBack, {}, {card("Baker"), card("Carter"), card("Odams")},
+         Change{Kind::kCard, card("Adams"), card("Odams")}},
         {"blanked on purpose", kThree, true, nullptr, End::kFinish, CardFile::StoreResult::kBlank,
          {card("Baker"), card("Carter")}},
         {"blanked when put back", kThree, true, nullptr, End::kPutBack, {}, {}},
         {"added card", kThree, false, "zoe", End::kFinish, CardFile::StoreResult::kStored,
          {card("Adams"), card("Baker"), card("Carter"), card("Zoe")}},
         {"added card put back", kThree, false, "zoe", End::kPutBack, {},
-         {card("Adams"), card("Baker"), card("Carter"), card("Zoe")}},
+         {card("Adams"), card("Baker"), card("Carter"), card("Zoe")}, Change{Kind::kCard, std::nullopt, card("Zoe")}},
         {"blank card added", kThree, false, nullptr, End::kFinish, CardFile::StoreResult::kBlank, {}},
         {"change on a full store", full, true, "X", End::kFinish, CardFile::StoreResult::kFull, {}},
         {"change on a full store put back", full, true, "X", End::kPutBack, {}, {}},
@@ -153,7 +157,7 @@ TEST_F(CardFileTest, AddAndChangeFinishedOrPutBack) {
         if (c.typed) type_name(cards, c.typed);
         else clear_card_form(cards.form());
         if (c.end == End::kFinish) EXPECT_EQ(cards.finish_editing(), c.result) << c.what;
-        else cards.put_back();
+        else EXPECT_EQ(cards.put_back(), c.journalled) << c.what;
         EXPECT_FALSE(cards.editing()) << c.what;
         EXPECT_EQ(saved(), card_file(c.saved.empty() ? c.file : c.saved)) << c.what;
     }
@@ -163,7 +167,7 @@ TEST_F(CardFileTest, PutBackWithNothingUnderWayChangesNothing) {
     load(kThree);
     cards.next();
     type_name(cards, "Typed over");  // the form shown, not an add or change
-    cards.put_back();
+    EXPECT_EQ(cards.put_back(), std::nullopt);
     EXPECT_EQ(saved(), card_file(kThree));
 }
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Measures the organiser beside calcurse and abook in a pseudo-terminal and
 prints one table.
 

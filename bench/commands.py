@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Times kelm next and kelm search over a large book beside calcurse -n and
 khal search over the same items, each in a throw-away home, and prints one
 table.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Counts a program's system calls per key (strace) and instructions per key or
 per operation (callgrind). Instructions are taken as the difference of two
 runs that differ only in the measured keys, so start-up and exit cancel out."""

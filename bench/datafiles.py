@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Data files for the benchmark, written byte for byte in the organiser's
 formats: month files, the perpetual file, notepads, the card store and the
 display settings."""

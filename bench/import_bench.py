@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The import figure: one calendar of 10,000 events with time zones and rules,
 imported by kelm into an empty data folder and by khal into an empty
 calendar, each in a throw-away home and configuration, side by side.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The shortest byte string that turns one terminal screen into another.
 
 A screen is rows of cells (text, pen) as pty_driver.Screen.cells() gives them;

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Runs a terminal program in a pseudo-terminal and measures it from outside:
 the bytes it writes and when, its CPU time (scheduler figure, all threads) and
 its resident memory. The screen is read back through libvterm when the library

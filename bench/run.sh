@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the organiser (Release) and measures it beside calcurse and abook in a
 # pseudo-terminal, its import beside khal's, then kelm next and kelm search
 # beside calcurse -n and khal search over a large book, and its sync beside

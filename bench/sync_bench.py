@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """The sync's no-change run beside vdirsyncer's over the same vdir.
 
     bench/sync_bench.py --kelm build-bench/kelm [--runs 7]

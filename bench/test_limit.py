@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The shortest screen update: replayed into libvterm it gives the screen
 wanted, and on small screens it is as short as the cheapest plan by hand."""
 

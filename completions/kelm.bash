@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # bash completion for kelm: commands, their options and the values they take.
 
 _kelm_notepads() {

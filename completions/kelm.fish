@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # fish completion for kelm: commands, their options and the values they take.
 
 set -l commands agenda export import config remind add note card search next query

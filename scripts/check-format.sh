@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Checks that every C++ file of src/, tools/ and tests/ (below the folder
 # given, the source tree by default) is as clang-format writes it by the
 # nearest .clang-format. Prints each difference and exits 1 when there is

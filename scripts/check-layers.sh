@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Checks that every folder of the source tree includes only itself and the
 # folders below it, and that nothing but the terminal includes curses. The
 # modules' data (model) stands beside the console, not on it: it never

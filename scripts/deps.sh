@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the Debian packages that building and testing need, and any named
 # on the command line, when they are missing; says which it checks first.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the libFuzzer targets with clang and runs each for a bounded time
 # (FUZZ_SECONDS, 20 by default) on a corpus seeded with full-size files of
 # every kind and the shipped texts; the targets leave nothing in the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the organiser and kelm-config (not the tests; scripts/test.sh builds
 # those) and starts it in its own data folder, my-kelm/ (or the folder given).
 set -euo pipefail

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kelm-config: writes a CONFIG.MRT for the organiser from named settings, or
 // shows the settings of an existing one in words.
 #include <iostream>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kelm-ical: the iCalendar export and import of a data folder, run by kelm so
 // that the organiser itself never loads the iCalendar library.
 #include "interchange/ical/helper.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kelm: the organiser, and the commands that work on its data without a screen.
 #include "shell/program.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Packed dates (year - 1983, month and day in one word), the viewed date of
 // the appointment book, calendar arithmetic for 1983..2099, and dates parsed
 // from and formatted as text.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Times of day (hour x 100 + minute), money amounts in 12 packed BCD digits,
 // and whole numbers: parsed from typed text and formatted in their columns.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/add.h"
 
 #include <CLI/CLI.hpp>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kelm add, kelm note and kelm card: an item, a notepad line or a card from
 // one command line, stored exactly as the organiser's screens store them and
 // within the same limits. The words of an item follow a small fixed grammar,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kelm agenda: the day lists of a run of days as plain UTF-8 text.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/book_view.h"
 
 #include "model/rolodisk/card_file.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The data folder's files as they are, read and never written: the
 // appointment book a month at a time with its perpetual instances, and the cards.
 #pragma once

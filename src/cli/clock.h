@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The time the commands take for now: the system clock, or, for tests, the
 // moment that KELM_NOW names (ISO local time, 2026-12-22T14:19:58), from
 // which the clock then runs on at its own pace. Only remind, next and add

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The kelm command: its options and subcommands (agenda, export, import,
 // config), the data folder it works in, and its exit status.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kelm config, and the program kelm-config: CONFIG.MRT written from named
 // settings or described in words, and kelm.toml's settings beside it. Both
 // take the same options and find the data folder by the same rule.

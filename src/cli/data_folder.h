@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Which folder holds the data: the one named with -D, else the current folder
 // when it already holds a Kelm file, else the user's data folder.
 #pragma once

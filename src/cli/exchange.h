@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kelm export: the data folder's contents in the formats of other programs.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/ical_bridge.h"
 
 #include <stdexcept>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The iCalendar work runs in a helper program of its own, kelm-ical, so that
 // the organiser never loads the iCalendar library (and the Unicode tables it
 // brings) at its start.

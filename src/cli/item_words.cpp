@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/item_words.h"
 
 #include "interchange/text.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An item in the commands' own words, one line: "Tue 12/22/26 3:00P Dentist",
 // the date in the order of the settings, the time as the day list shows it,
 // the description in UTF-8.

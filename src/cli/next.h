@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kelm next: the next timed item of today, in one short line for a status
 // bar, or nothing when none is left.
 #pragma once

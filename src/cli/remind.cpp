@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/remind.h"
 
 #include <poll.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kelm remind: the alarm's warnings while the organiser is closed. --due
 // gives every warning whose moment has come and that has not fired, once
 // (for a timer); --daemon does the same whenever one comes, one instance a

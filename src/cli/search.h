@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kelm search and kelm query: a term found without regard to case or accents
 // across the book's months, the perpetual items, every notepad and the
 // cards; and the cards' e-mail addresses in the address-query format mail

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The organiser's own start, without the command-line parser: `kelm`,
 // `kelm -D DIR` and `kelm --data=DIR`. Everything else is a command, run by
 // the program kelm-commands, so that the organiser never carries the parser

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The version the programs report for --version, given by the build.
 #pragma once
 

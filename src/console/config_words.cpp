@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "console/config_words.h"
 
 #include <algorithm>

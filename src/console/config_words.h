@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // CONFIG.MRT in words: its settings named as a user types them ("--columns
 // 40", "yellow on blue"), set one by one into the words, and a file's
 // settings described one line each, as the organiser takes them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console: the 25-row colour screen divided into module windows, the frame,
 // the clock corner and the legend lines; the keyboard readers and field input;
 // and the printer routing of listings. Every character shown or printed goes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "console/display_settings.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The display settings: thirteen 16-bit words (colours, column count, Num Lock
 // switch, default kind, amount switch, module colours, dimming switch) and
 // CONFIG.MRT, their 26-byte image, least significant byte first.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "console/fields.h"
 
 #include "console/console.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Typed values: a date, a time, an amount or a number read through a field at
 // the cursor and parsed; an empty or cancelled field gives the neutral value.
 #pragma once

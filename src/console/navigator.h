@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The way from a module's screens to the rest of the organiser: switching to
 // another screen, help for the current one, today's date. The shell
 // implements it; the screens see only this.

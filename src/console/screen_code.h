@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Screen codes: a module and the sub-screen to open in it. The modules are
 // the function menu and the four windows; only the appointment book has more
 // than one screen. A screen leaves by naming the screen code to go to.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What an import file is, told by its content, and the cards it brings: read
 // from vCard or CSV and added to the card file of a data folder, a card
 // already there once for each time it is there.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "interchange/card_text.h"
 
 #include <map>

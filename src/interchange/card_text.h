@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A card's six lines between the card store's text (code page 437, joined by
 // line feeds) and the UTF-8 lines of vCard and CSV, and its stable UID.
 #pragma once

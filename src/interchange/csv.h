@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // RFC 4180 CSV for spreadsheets: the cards in six columns and a month's
 // report with its total, and the reader for cards that come back.
 #pragma once

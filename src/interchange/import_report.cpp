@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "interchange/import_report.h"
 
 #include <sstream>

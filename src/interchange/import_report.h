@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What an import did, item by item: the summary line's counts and one line
 // for every item skipped or cut, with the reason.
 #pragma once

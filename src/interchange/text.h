@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text between the organiser's character set (code page 437) and UTF-8, and
 // the content lines of vCard and iCalendar: folded at 75 octets, CRLF-ended.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cards as vCard 3.0 (RFC 2426) and back. FN is the first line, N a
 // guess at it, TEL and EMAIL the lines that plainly are a number or an
 // address; X-KELM-LINE1..6 keep all six lines, so a card comes back exactly.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Code page 437: every byte's Unicode character, and the way back for typed text.
 #pragma once
 

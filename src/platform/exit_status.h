@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The exit statuses of Kelm's programs, the same for all of them.
 #pragma once
 

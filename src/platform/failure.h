@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Why the platform could not do what it was asked: the system's error number
 // where there is one and the words for the user. A routine that can fail
 // returns std::optional<Failure> (nothing: it was done), or Expected<T> when

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole files by name in the data folder: case-insensitive lookup, the support
 // folder for the files that are only read, bounded reads and atomic saves.
 // The data folder is opened once, so a folder renamed while the program runs

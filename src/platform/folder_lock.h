@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One writer per data folder: an exclusive lock on `.kelm.lock` in it, held
 // until the lock is released or the process ends (an ending process always
 // releases it, however it ends).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Key codes. A typed character is its code page 437 byte (0 to 255), so text
 // never reads as a key; the keys without a character are numbered above that
 // range, at 256 plus their old code (128 plus the keyboard scan code), and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The machine the organiser runs on: a text screen, a keyboard that can be
 // polled, the clock, a printer and files. The terminal implementation is what
 // users run; the test implementation scripts keys and sets the clock.

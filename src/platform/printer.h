@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where listings go: appended to PRINTER.TXT in the organiser's character set
 // with CR LF and form feeds, or given to a print command as UTF-8 text.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Commands run without a shell: the words go to the program as its arguments,
 // so no text in them can run anything else. Used for the print command and
 // the alarm command, neither of which may touch the organiser's terminal or

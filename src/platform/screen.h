@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text screen model: two pages of 25 x 80 cells, each a code page 437
 // character and a colour byte, with a cursor per page, the shown page and the
 // video mode. Both the terminal and the test platform draw from this model;

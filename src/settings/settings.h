@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kelm.toml: the settings that CONFIG.MRT has no room for, read once at
 // start-up from the data folder. Every key may be left out; what cannot be
 // read keeps its built-in value and is named in a problem line.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // CONFIG.MRT: read once at start-up into the display settings, which fixes
 // the column count, dimming and the video mode.
 #pragma once

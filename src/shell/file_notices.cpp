@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "shell/file_notices.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the organiser tells the user about its files: a data folder where
 // files cannot be saved, a file that cannot be read, files that were cut at
 // their buffer, and saves that failed, with the choice to try them again.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text screens around the modules: the start-up screen, the paged
 // introduction from INTRO.MRT, and help for the current screen from its
 // KELMmn.HLP file, shown in the Note Pad's window.

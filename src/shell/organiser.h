@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The organiser: every module's data and screens for one run, the start-up
 // sequence, the function menu and main loop, and the exit sequence.
 #pragma once

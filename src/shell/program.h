@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The kelm program: the organiser on the terminal for `kelm` and `kelm -D DIR`,
 // and for any other words the helper program kelm-commands, which carries the
 // command-line parser and the exchange formats the organiser does without.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "shell/switchboard.h"
 
 #include "console/console.h"

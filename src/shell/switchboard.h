@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pair (current module, its resume state) and today's date. Screens call
 // module_switch and return; the main loop then opens the screen it names.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "shell/terminal_run.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The organiser on the terminal: the settings read before the screen opens,
 // whose problems the first prompt shows, then the run.
 #pragma once

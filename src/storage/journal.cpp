@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "storage/journal.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The change journal of a synced data folder, `.kelm/journal`: every writer of
 // the data files records what it changed, old content to new content (or to
 // nothing), so that the sync can follow an edited item and keep its UID. One

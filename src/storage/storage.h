@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole-file load and save of the data files through 11-character name fields
 // ("CALC    MRT"). A file that exists but cannot be read throws LoadFailed and
 // is never written over; a file longer than its buffer is recorded as cut and

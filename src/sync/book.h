@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The data folder as the sync reads and changes it: every month file, the
 // perpetual items and the cards, read whole (a file that cannot be read, or
 // that was cut at its buffer, refuses the run), the items made of them, and

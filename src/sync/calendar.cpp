@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The calendar kind: iCalendar files through libical, mapped by the
 // import's mapping and written by the export's, with an item that came from
 // elsewhere rewritten property by property.

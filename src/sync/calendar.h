@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The calendar's items for the sync: an item's content is its head record
 // (a perpetual record, or a month record alone) after a mark of its kind,
 // then its other records sorted, all as the 42 bytes the files hold.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cards kind: vCard files, mapped and written by the card exchange, with
 // a card that came from elsewhere rewritten property by property.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the sync needs of a kind of item, the calendar's and the cards': how
 // a vdir file maps to what Kelm stores, how Kelm's content is written as a
 // file, and how a file is rewritten so that only what Kelm changed changes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program kelm-sync, which `kelm sync` runs so that neither the organiser
 // nor the other commands load libical or SQLite:
 //   kelm-sync DATA [--vdir DIR] [--dry-run] [--force] [--one-way]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The three-way decision of the sync, one UID at a time: what Kelm stored of
 // the item at the last sync (before), what the data folder holds now (here),
 // and what the vdir holds now (there), each absent when there is none.

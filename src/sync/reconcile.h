@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One reconciliation of a data folder with a vdir: the items of both sides
 // matched against the state, a decision per UID (sync/plan.h), the guards,
 // and the writes in their safe order: vdir files, data files, the state, the

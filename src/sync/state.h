@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sync state of a data folder, `.kelm/sync.sqlite` (SQLite): one row per
 // item and card Kelm has synced, with its UID, its file in the vdir, what
 // Kelm stores of it (and its hash), its last synced text (the shadow) and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "sync/vdir.h"
 
 #include <sys/stat.h>

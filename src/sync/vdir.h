@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One collection folder of the vdir (VDIR/calendar, VDIR/contacts): its item
 // files with their tags (modification time, size, inode), read and written
 // with the atomic save, never through a link, and removed only by name.

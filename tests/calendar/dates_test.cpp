@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Packed dates, calendar arithmetic, and reading and printing dates.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Times, money amounts and numbers: parsing, formatting in columns, adding.
 #include <gtest/gtest.h>
 

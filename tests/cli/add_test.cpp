@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kelm add, note and card: the words of an item against today's date, what
 // is stored (the entry form's record, shown by the day list and the agenda
 // as if typed), and the limits and refusals that leave every file as it was.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kelm agenda prints what the day list shows for the same days: own items,
 // perpetual instances without their withdrawn and replaced occurrences,
 // obligations carried over up to today, completed marks, times, amounts and

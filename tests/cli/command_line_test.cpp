@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The kelm command as a user runs it: help, version and refused arguments,
 // -D before a command, the data folder chosen without it, a vanished current
 // folder, and an import refused while an organiser holds the folder.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kelm config and kelm-config: CONFIG.MRT from named settings, described in
 // words, and the refusals that leave every file as it was.
 #include <gtest/gtest.h>

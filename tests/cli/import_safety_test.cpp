@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kelm import and export as a user meets them at their worst: Ctrl-C, a
 // closed terminal or a termination at any moment, to kelm, to its iCalendar
 // helper or to both; a file-size limit; an output that is full or closed;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kelm remind as a timer and a service run it: no terminal, a moved clock
 // (KELM_NOW), and an alarm command that records how it was called.
 #include <gtest/gtest.h>

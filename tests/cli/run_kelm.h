@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built kelm run as a user runs it: in a folder, with HOME and
 // XDG_DATA_HOME as the test sets them, its output and exit status captured.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kelm search, next and query over one folder of every kind of file: what
 // each finds, in which words, and the status when nothing is found.
 #include "cli/search.h"

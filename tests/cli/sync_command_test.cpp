@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kelm sync from the shell: the vdir from kelm.toml or --vdir, the command
 // run between the two passes and its failure told, and the settings and
 // folders it refuses.

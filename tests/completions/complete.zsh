@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # zsh -f complete.zsh FOLDER LINE: the matches zsh's completion offers for LINE.
 zmodload zsh/zpty
 zpty z zsh -f -i

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Each shell runs its completion script for kelm and must offer the same
 # commands, options and values: a table of command lines and what one of the
 # offered words must be (and one that must not).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Windows, colours, legends, the frame, the clock corner, field input and
 // printer routing of the console.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The display settings and their 26-byte image: byte order, shorter and
 // longer files laid over the settings in force, and the column count.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The keys that leave a screen and where each one goes.
 #include <gtest/gtest.h>
 

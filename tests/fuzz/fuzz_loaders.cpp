@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzzing targets: each feeds one kind of data file to its loader and to the
 // routine that shows it. KELM_FUZZ_TARGET picks the kind at build time.
 #include <unistd.h>

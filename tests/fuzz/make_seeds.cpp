@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the fuzzers' first inputs: for every kind of data file one filled to
 // its buffer's limit and one that goes past it, each in the corpus folder of
 // its fuzzing target (FOLDER/month, FOLDER/notepad, ...).

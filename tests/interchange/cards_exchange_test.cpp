@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Cards out as vCard and CSV, read by independent readers, and back in byte
 // for byte; an import twice adds nothing; bad input changes no file.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal's character set: in an 8-bit locale each screen byte goes out
 // as the set's own character, else through the terminal's line-drawing set,
 // else as an ASCII stand-in; typed bytes of the set come back as code page 437.

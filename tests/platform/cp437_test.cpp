@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Code page 437: the character shown for every screen byte, and the byte a
 // typed character becomes.
 #include <gtest/gtest.h>

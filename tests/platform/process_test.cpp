@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Commands run without a shell: the words arrive as they are, the input
 // reaches the command without the caller waiting on it, failures are told,
 // a command over its time is ended with its group, and nothing is left as a

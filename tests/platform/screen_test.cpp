@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text screen model: teletype output, repeated writes, scrolling of a
 // rectangle, the video modes, the two pages and their cursors.
 #include <gtest/gtest.h>

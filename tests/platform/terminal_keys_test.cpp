@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Decoding what a terminal sends: key strings, text in UTF-8, and the bytes
 // that are dropped without the keys after them.
 #include <gtest/gtest.h>

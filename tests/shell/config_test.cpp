@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // CONFIG.MRT read at start-up: column counts, dimming, shorter and longer files.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The organiser and its files at start-up and while it runs: a folder where
 // files cannot be saved, a file that cannot be read, files that were cut, and
 // saves that fail when the calendar moves to another month.

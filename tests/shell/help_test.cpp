@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The start-up screen, the paged introduction and help in the Note Pad's window.
 #include <gtest/gtest.h>
 

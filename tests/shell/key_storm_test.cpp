@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Many thousands of random keys and pasted runs of text across every module,
 // run after run in one data folder. After each run every file loads whole, and
 // what each module held at the end is what the next run reads back.

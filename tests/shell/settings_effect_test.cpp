@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What each setting of kelm.toml does to a whole organiser: listings through
 // a print command, the alarm command, the date order and the day marks.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The start-up dialogue, the function menu, module switching and the exit sequence.
 #include <gtest/gtest.h>
 

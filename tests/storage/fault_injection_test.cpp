@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A failed system call at each step of loading and saving every kind of data
 // file loses nothing: the load stops or the save fails, with a reason of
 // reading or of writing, and every file on disk is whole, with nothing left

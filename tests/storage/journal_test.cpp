@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The change journal: its lines read back as written, damaged lines are passed
 // over, it is kept only in a synced folder, and the organiser writes one entry
 // per edit at its save, so that an edited item can be followed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole-file loads and saves through name fields: mapping, case, cutting,
 // unreadable files, atomic replacement that keeps modes and links, and the
 // folder check.

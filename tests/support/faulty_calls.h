@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // System calls that fail when a test says so: the n-th call from a point on,
 // or every call of one kind on a file name. Everything else is the machine's.
 #pragma once

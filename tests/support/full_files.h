@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Data files filled to their buffers' limits, one of every kind, in the form
 // the organiser saves them: a month of 300 records, 50 perpetual items, a
 // notepad and a card store as full as their editors let them grow, a tape of

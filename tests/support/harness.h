@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A whole organiser on the test platform, in a fresh temporary data folder:
 // the test writes data files, starts it, types keys, waits for it to settle
 // and inspects the screen, the files and the printer.

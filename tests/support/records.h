@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Appointment records in one line, and month and perpetual file images.
 #pragma once
 

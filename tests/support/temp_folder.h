@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A fresh temporary folder for one test, removed with it, and the few file
 // operations tests use to prepare and inspect data files.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The test platform: scripted keys, a clock the test sets, a temporary data
 // folder and the printer captured. The organiser runs on its own thread; the
 // test types, waits until the program waits for the next key, and looks.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A sync stopped at any moment converges on the next run, with no item lost
 // or doubled: every system call of a run failed in turn, the helper program
 // killed at random moments, and a seeded random walk of changes on both

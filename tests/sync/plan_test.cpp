@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sync's decision for one UID from (before, here, there), as a table.
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """The issue's scenario table against real parts: kelm sync with vdirsyncer
 and Radicale on the loopback address, a second vdir and vdirsyncer pair as
 the phone. Each row acts on both sides and checks what each side holds.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A data folder and a vdir for the sync's tests: data files written as the
 // organiser would (with its journal entries), the vdir's files changed as a
 // phone's sync would change them, and runs of the sync with what they said.

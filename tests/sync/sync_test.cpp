@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sync of a data folder with a vdir, side by side with a phone's changes
 // to the vdir's files: what is carried which way, what is kept, what is
 // refused, and a second run that writes nothing.

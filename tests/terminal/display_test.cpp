@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How the screen model is shown: the size notice on a small terminal, the
 // 40-column layout, and colours on terminals of sixteen and of eight colours.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One main path through every module in a real terminal, as a user takes it,
 // then a second run in the same data folder that finds everything as it was left.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Key decoding end to end: the sequences each terminal type sends, as its
 // terminfo entry gives them, arrive as the organiser's key codes.
 #include <gtest/gtest.h>

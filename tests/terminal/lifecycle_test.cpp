@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Ways out of the organiser in a real terminal: the terminal is left as it was
 // found, signals save the data files, a second organiser in the same folder
 // refuses to run, and waiting for a key costs nothing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The organiser in a real terminal emulator: start-up, the function menu,
 // the module windows, box characters, colours, and a clean terminal at the end.
 #include <gtest/gtest.h>

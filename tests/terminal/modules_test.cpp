@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The modules driven through the terminal as a user drives them: keys from the
 // main keyboard and the keypad, function keys of each terminal type, and the
 // printer file.

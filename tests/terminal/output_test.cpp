@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the organiser sends to the terminal: few bytes and one write for each
 // key, text that is pasted arriving as text, and a clear refusal of a terminal
 // that cannot show the screens.

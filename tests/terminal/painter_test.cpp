@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal output replayed through libvterm: after every refresh of a
 // screen changed at random, the emulator shows each cell's character and
 // colours and the cursor exactly as the model has them, on each terminal type,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built organiser in a pseudo-terminal, read back through libvterm: keys
 // are sent as the named terminal type sends them (from its terminfo entry),
 // and the screen is what a user of that terminal would see.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kelm.toml in the built program: listings through a print command, the
 // alarm command started without a shell, and no colours with NO_COLOR.
 #include <gtest/gtest.h>

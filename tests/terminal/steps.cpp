@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "terminal/steps.h"
 
 #include <chrono>

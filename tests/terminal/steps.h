@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Steps through the organiser's screens that several terminal tests take.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading a terminal type's key sequences from its terminfo entry; kept apart
 // because <term.h> defines macros with common names.
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The appointment record's fields as iCalendar values, written by the export
 // and read back by the import: dates, times, amounts, flags and statuses, and
 // the names of Kelm's own X- properties that carry what iCalendar has no

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "interchange/ical/folder.h"
 #include "interchange/import_report.h"
 

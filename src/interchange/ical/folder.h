@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The appointment book of a data folder as the iCalendar exchange sees it:
 // the perpetual table and every month file, read through the model, and new
 // file images written together, so that a failure leaves every file as it was.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "interchange/ical/helper.h"
 
 #include <signal.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program kelm-ical, which the kelm command runs for its iCalendar work so
 // that neither the organiser nor the other commands load the iCalendar library:
 //   kelm-ical export DATA          the book as one iCalendar text on standard output

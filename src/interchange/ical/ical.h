@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The appointment book as iCalendar (RFC 5545): the whole book as one text,
 // each item's text of its own (for the sync's vdir), and the import of events
 // and to-dos.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The import into a data folder: every file of a run read and mapped first
 // (iCalendar through the mapping, cards from vCard and CSV), then the changed
 // data files written together, so that the run is all or nothing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "interchange/ical/mapping.h"
 
 #include <algorithm>

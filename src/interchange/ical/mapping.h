@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the items of an iCalendar text become in the appointment book, item by
 // item: dated records, perpetual records and the markers that keep their
 // exceptions, or the reason an item cannot be kept. Reads nothing of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "interchange/ical/text.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The summary of an iCalendar item as the organiser's one-line text (the code
 // page, escaping and folding are in interchange/text.h).
 #pragma once

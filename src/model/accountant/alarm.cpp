@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "model/accountant/alarm.h"
 
 #include <algorithm>

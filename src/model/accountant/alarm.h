@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The alarm's item: the one timed item of today that the alarm warns of
 // during the ten minutes before its time, and how the next one is chosen from
 // today's items, whatever day the screens show.

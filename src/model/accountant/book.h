@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The appointment book's data for one run: the perpetual items, the loaded
 // month with its day table, and the alarm's item.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "model/accountant/day_row.h"
 
 #include "calendar/fields.h"

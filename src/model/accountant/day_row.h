@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text of the day list: its heading and the columns of an item's first
 // line, the same on the screen, on paper and on the command line.
 #pragma once

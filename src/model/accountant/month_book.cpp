@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "model/accountant/month_book.h"
 
 #include <algorithm>

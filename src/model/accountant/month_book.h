@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The month book: the records of the loaded month, its file (MAR85.MON), the
 // instances of the perpetual items in it, and the day table that holds the
 // viewed day's items while the day list shows them: taking them out with the

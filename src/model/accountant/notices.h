@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the appointment book must tell the user at the moment it happens. The
 // book reports through this interface; the screens show the message and wait
 // for a key, and a program without a screen may simply go on.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The perpetual items: recurring appointments and obligations, each with its
 // recurrence code in the date word, kept in PERPETS.MRT, and the days of a
 // month on which each one falls.

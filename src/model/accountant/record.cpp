@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "model/accountant/record.h"
 
 #include <algorithm>

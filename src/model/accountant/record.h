@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The appointment record: 42 bytes, the same in the month book, the day table,
 // the perpetual table, the alarm record and the month and perpetual files.
 // RecordTable holds records up to the first end marker (first word 0). Beside

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reminders: the warnings of the items shown on a few days (each timed item
 // at each lead time before it, an untimed one at a set hour), which of them
 // fire at a given moment, and the record of those that fired. The organiser's

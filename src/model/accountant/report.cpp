@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "model/accountant/report.h"
 
 namespace kelm::accountant {

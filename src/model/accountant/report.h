@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The report filter: which records of the month a report lists, as chosen in
 // its dialog. The report lists them in the month book's date and time order.
 #pragma once

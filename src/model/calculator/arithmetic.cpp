@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "model/calculator/arithmetic.h"
 
 namespace kelm::calculator {

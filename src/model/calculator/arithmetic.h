@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Calculator values: signed 32-bit counts of thousandths (12.5 is 12500).
 // All arithmetic wraps around modulo 2^32; overflow shows only when a value
 // is formatted.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "model/calculator/machine.h"
 
 #include "storage/storage.h"

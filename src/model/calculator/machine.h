@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The adding machine: the accumulator, the pending operator and the tape,
 // which CALC.MRT keeps. Every line goes through the line hook first (the
 // screen shows it and scrolls), then onto the head of the tape.

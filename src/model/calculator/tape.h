@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The paper tape: NUL-terminated lines, newest first, in a 1000-byte buffer,
 // ended by the end mark 26. CALC.MRT holds the buffer from its start through
 // the end mark and one byte more.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The notepad buffer: the text as NUL-terminated lines of 1 to 40 characters
 // ended by an empty string, the edit line taken out under the cursor, the
 // current and top positions, and the capacity rules. No screen here.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "model/notepad/notepad.h"
 
 #include "storage/storage.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Note Pad's data: the notepad buffer, the name field of the notepad it
 // holds (NAME.NP as "NAME    NP "), and whether the edit line is out of the
 // buffer. The editor screen works on it; the shell loads, saves and puts back.

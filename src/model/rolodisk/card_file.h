@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Rolodisk's data: the card store (the bytes of ROLODISK.MRT), the card
 // form that shows the current card or the one being typed, and an add or
 // change under way with the card taken out for it. No screen here.

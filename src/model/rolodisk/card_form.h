@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The card form: the six 25-character fields that show one card, and the
 // conversions between it and a card text.
 #pragma once

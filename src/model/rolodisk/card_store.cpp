@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "model/rolodisk/card_store.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The card store: card texts (six fields joined by five line feeds, ended by
 // a NUL) kept in ascending order in one block, ended by an empty string, and
 // the current card. The same bytes are the ROLODISK.MRT file. Nothing here

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Kept apart from the rest of the terminal because <term.h> defines macros
 // with common names (columns, lines, bell ...).
 #include "platform/terminal/caps.h"

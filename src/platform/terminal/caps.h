@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal type's description, read from terminfo through ncurses' tinfo
 // library: every control string the terminal output sends and every key
 // string the key decoder knows.

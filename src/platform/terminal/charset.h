@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The characters the terminal is sent and sends back: UTF-8 where the locale
 // is UTF-8; otherwise the locale's own 8-bit character set, with the box and
 // line characters it lacks drawn through the terminal's line-drawing set

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Turning the bytes a terminal sends into key codes: the terminal's key
 // strings (from its description), text in the terminal's character set
 // (UTF-8, or an 8-bit set) as code page 437 characters, and everything else

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Drawing the screen model on a terminal: what the terminal shows is kept
 // cell by cell, and each refresh sends only the changed cells, reaching each
 // by the shortest of the moves the terminal offers and changing colours only

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal: the screen model drawn by Kelm's own output (output.h)
 // with the control strings of the terminal's description (caps.h) in the
 // character set of the locale (charset.h),

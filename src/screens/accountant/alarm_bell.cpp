@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "screens/accountant/alarm_bell.h"
 
 #include "calendar/fields.h"

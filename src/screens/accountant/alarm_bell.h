@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The alarm on the screen: while the program waits for a key at 80 columns,
 // the message and the bell on the bottom line during the ten minutes before
 // the alarm's item, until its time comes or a key silences it.

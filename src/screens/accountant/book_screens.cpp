@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "screens/accountant/book_screens.h"
 
 #include "model/accountant/reminders.h"

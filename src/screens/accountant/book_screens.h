@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The appointment book's screens as the shell sees them: the month selection,
 // the perpetual list, the month calendar with its reports, the day list, and
 // the alarm, over the book's data.

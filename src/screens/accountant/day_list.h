@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The day list: the viewed day's items (and, up to today, the month's
 // unfinished obligations of earlier days), seven to a page, with adding,
 // changing, deleting, completing, stepping through the days and the daily

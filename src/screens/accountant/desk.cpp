@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "screens/accountant/desk.h"
 
 #include "storage/storage.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the appointment book's screens share: the console, the files and the
 // way to other screens, the book's data, the viewed date, the field selected
 // in the lists and the places the lists were left at. It also shows the

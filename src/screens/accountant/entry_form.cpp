@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "screens/accountant/entry_form.h"
 
 #include <algorithm>

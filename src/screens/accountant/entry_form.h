@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The entry form: one prompt a field of an appointment record, in the prompt
 // area of the window, and the day list's sequence of prompts for a new item.
 #pragma once

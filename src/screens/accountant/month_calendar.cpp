@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "screens/accountant/month_calendar.h"
 
 #include <algorithm>

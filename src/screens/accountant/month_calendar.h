@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The month calendar: the viewed month as a page of week rows under weekday
 // headings, with the viewed day highlighted; F8 runs a report of the month.
 #pragma once

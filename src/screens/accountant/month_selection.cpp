@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "screens/accountant/month_selection.h"
 
 #include "platform/keys.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The month selection: nine months around the viewed month in a 3 x 3 grid.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "screens/accountant/perpetual_list.h"
 
 #include <algorithm>

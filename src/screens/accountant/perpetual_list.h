@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The perpetual list: the perpetual table sorted by recurrence and time, seven
 // records a page, with add, change, delete and the printed list. Leaving it
 // with Esc makes the loaded month's instances anew, so that changes show in

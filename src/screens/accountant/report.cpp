@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "screens/accountant/report.h"
 
 #include "calendar/fields.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reports: the dialog that sets the filter, and the items of the loaded month
 // that pass it, in date and time order, seven a page on the screen or fifty a
 // sheet on the printer, ended by the total of their amounts.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "screens/calculator/calculator_screen.h"
 
 #include "platform/keys.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Calculator screen: five tape lines over the entry row and the caption,
 // the entry with its operator keys, and the tape printout of F8. The sums and
 // the tape belong to the AddingMachine.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Note Pad screen: 15 rows of the text with the edit line under the cursor,
 // overwrite typing with a word carried at the right edge, line insertion and
 // deletion, the card copy, and the keys that move and leave. Moves by one line

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Note Pad screen: the 15 text rows of the notepad with the edit line
 // under the cursor, its keys, F2's named notepads, F7's card copy and F8's
 // listing dialogue. The text and the edit line belong to the Notepad.

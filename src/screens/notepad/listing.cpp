@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // F8: the notepad on the printer, whole or a range marked with the cursor,
 // line for line (the whole notepad paged with headings) or expanded: the
 // 40-column lines joined into paragraphs of up to 70 columns after a margin.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The card editor of Add and Change: a cursor mark over the six fields of the
 // form, typing over, Ins and Del within a field, until Esc.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Rolodisk screen: the card window, the command keys, and Add and Change.
 #include "screens/rolodisk/card_screen.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Rolodisk screen: the card window, browsing and the letter search, Add
 // and Change through the card editor, Delete, and the listings of F8. The
 // cards belong to the CardFile.

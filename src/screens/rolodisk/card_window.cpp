@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "screens/rolodisk/card_window.h"
 
 #include <cstdint>

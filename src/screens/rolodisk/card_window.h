@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Rolodisk window's six rows: the card form as it shows, with control
 // codes written as their glyphs so that none moves the cursor.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Rolodisk listings: every card, eight to a page with a heading, or the
 // shown card alone, printed through the console's print mode.
 #include "screens/rolodisk/card_screen.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An import run of several files writes every changed data file or none,
 // and the change journal of the synced folder with them: a failing system
 // call at any moment, once or for good, leaves every file as it was, or

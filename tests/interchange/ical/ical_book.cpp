@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "interchange/ical/ical_book.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A rich appointment book for the iCalendar tests, made through the model's
 // own operations (completing, changing and deleting on the day list), and
 // what libical reads back from an exported text.

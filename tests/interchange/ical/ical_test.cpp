@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The iCalendar export and import: what independent readers accept, the
 // occurrences they expand against the organiser's own day lists, the round
 // trip through an empty folder, and imports that skip, repeat or fail.

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Imports each calendar fixture with kelm and compares the day lists it then
 shows with the occurrences an independent reader finds in the same file:
 python3-icalendar for the text, dateutil for the rules (rrule) and the

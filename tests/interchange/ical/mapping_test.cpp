@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The mapping of calendar items into the book's records: what real exports
 // hold is read item by item, dates land on the local day and time, and what
 // cannot be kept is named with its reason.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The round trip through a CalDAV and CardDAV server, as a user syncs a
 // phone: a full folder exported as a vdir, sent by vdirsyncer into a Radicale
 // server on the loopback address, fetched back into an empty vdir and

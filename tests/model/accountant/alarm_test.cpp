@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The alarm's choice of the next item of today to ring for.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The appointment book's data on its own: a month book, a perpetual table and
 // an alarm over a storage in a fresh folder, with notices that are counted
 // instead of shown. No console and no organiser.

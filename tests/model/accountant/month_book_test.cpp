@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The month book: month files, compaction, sorting, and taking a day out and back.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Perpetual items: the perpetual file and the expansion into the loaded month.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 42-byte appointment record as it stands in the month and perpetual files.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reminders over an injected clock: which warnings fire at each look, given
 // the book as it stands then, the zone in force and the shared fired record.
 #include "model/accountant/reminders.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Values in thousandths: parsing entries, multiplying and dividing with their
 // scaling, and formatting with the overflow limit.
 #include "model/calculator/arithmetic.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The operator logic and the tape it writes: entries, pending operators,
 // totals, Clear and Tear, Enter, the 976-byte rule, and CALC.MRT.
 #include "model/calculator/machine.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tape buffer: newest-first lines, the 976-byte rule, the file image, and
 // damaged CALC files taken without an overrun.
 #include "model/calculator/tape.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The notepad buffer: the text format, fetching and storing the edit line, the
 // capacity rules, and files that are too long, unterminated or random.
 #include "model/notepad/buffer.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Notepad files as tests write and read them: the lines, each with its NUL,
 // then the empty string and the two bytes that follow it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Notepad through a storage over a folder of its own: loading and saving
 // named notepads, the name rule, and putting back the edit line at the end.
 #include "model/notepad/notepad.h"

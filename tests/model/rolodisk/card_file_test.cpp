@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The CardFile through a storage over a folder of its own: ROLODISK.MRT in
 // and out, the form following the current card, and add and change finished
 // or put back, on a store with room and on a full one.

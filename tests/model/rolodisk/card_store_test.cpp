@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The card store: the card order, moving and searching, inserting and taking
 // out, the file image, the form's card text, and damaged files.
 #include <gtest/gtest.h>

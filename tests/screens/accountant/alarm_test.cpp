@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The alarm on the screen: how it rings, stops and is dismissed while the
 // program waits for a key.
 #include <gtest/gtest.h>

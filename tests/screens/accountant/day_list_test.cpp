@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The day list: its rows, paging and cursor, adding, changing, deleting and
 // completing items, the days before and after, and the daily printout.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The entry form: what each field stores for what is typed, and its prompts.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The month calendar: layout, the highlighted day and its moves, and the month steps.
 #include <gtest/gtest.h>
 

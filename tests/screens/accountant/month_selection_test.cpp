@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The month selection: the 3 x 3 grid around the viewed month and its keys.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The perpetual list: its sorted pages with the recurrence column, adding,
 // changing and deleting, the printed list, and leaving with a fresh expansion.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reports: the dialog, the filter, screen pages of seven, printed pages of
 // fifty, the headings and the total.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The appointment book's screen tests: an organiser to drive screens
 // directly, and helpers that reach a screen by keys and read the window.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Calculator screen: the tape window and its scrolling, the entry row,
 // the keys that leave, CALC.MRT after the run, and the tape printout.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Note Pad screen as the user types into it: the window, the cursor mark,
 // the keys of the editor, named notepads, a full notepad, and the saved file.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // F8 of the Note Pad: the paged print of the whole notepad, the plain print of
 // a marked range, and the expanded print that joins lines into paragraphs.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A harness opened on the Note Pad, with helpers for the notepad file and window.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Rolodisk screen: browsing, the card editor of Add and Change, Delete,
 // the listings, a full store and a hang-up while a card is out.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A data header that reaches up into the console: the layer check must refuse it.
 #pragma once
 

@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 build="${BUILD_DIR:-build}"
 scripts/deps.sh
 echo "Configuring the build in $build/"
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" ${CMAKE_ARGS:-}
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Release}" ${CMAKE_ARGS:-}
 echo "Building kelm (with its helpers kelm-commands and kelm-ical) and kelm-config with $(nproc) jobs"
 cmake --build "$build" -j"$(nproc)" --target kelm kelm-config
 kelm="$(cd "$build" && pwd)/kelm"

@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 build="${BUILD_DIR:-build}"
 scripts/deps.sh
 echo "Configuring the build in $build/"
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" -DKELM_STATIC=ON ${CMAKE_ARGS:-}
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Release}" -DKELM_STATIC=ON ${CMAKE_ARGS:-}
 echo "Building kelm (with its helpers kelm-commands, kelm-ical and kelm-sync), kelm-config and the manual pages with $(nproc) jobs"
 cmake --build "$build" -j"$(nproc)" --target kelm kelm-config man
 kelm="$(cd "$build" && pwd)/kelm"

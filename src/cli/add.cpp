@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "cli/add.h"
 
-#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -362,20 +361,6 @@ ItemWords parse_item_words(const std::vector<std::string>& words, calendar::Pack
     return item;
 }
 
-void add_add_options(CLI::App& command, AddArguments& a) {
-    command.add_option("words", a.words, "[DATE] [TIME] TEXT")->required();
-    CLI::Option* obligation = command.add_flag("--obligation", a.obligation, "an obligation, not an appointment");
-    command.add_flag("--appointment", a.appointment, "an appointment, whatever CONFIG.MRT's default kind")
-        ->excludes(obligation);
-    command.add_option("--amount", a.amount, "the amount, as 12.50")->type_name("AMOUNT");
-    command.add_flag("--business", a.business, "business, not personal");
-    command.add_flag("--taxable", a.taxable, "taxable");
-    command.add_option("--every", a.every, "a perpetual item, from DATE on")
-        ->check(CLI::IsMember({"day", "week", "month", "quarter", "year"}).description(""))
-        ->type_name("day|week|month|quarter|year");
-    command.add_flag("--dry-run", a.dry_run, "say what would be stored, storing nothing");
-}
-
 int run_add(const AddArguments& a, const fs::path& data, std::ostream& out, std::ostream& err) {
     return with_folder(data, a.dry_run, out, err, [&] {
         const CommandClock clock = CommandClock::of_process();
@@ -453,13 +438,6 @@ std::vector<std::string> notepad_names(const fs::path& data) {
 
 }  // namespace
 
-void add_note_options(CLI::App& command, NoteArguments& a) {
-    command.add_option("text", a.words, "the line to append (a longer text takes several)");
-    command.add_option("--pad", a.pad, "the notepad (default NOTES)")->type_name("NAME");
-    command.add_flag("--list", a.list, "list the folder's notepads");
-    command.add_flag("--dry-run", a.dry_run, "say what would be stored, storing nothing");
-}
-
 int run_note(const NoteArguments& a, const fs::path& data, std::ostream& out, std::ostream& err) {
     if (a.list) {
         for (const std::string& name : notepad_names(data)) out << name << "\n";
@@ -500,11 +478,6 @@ int run_note(const NoteArguments& a, const fs::path& data, std::ostream& out, st
 }
 
 // --- cards ---------------------------------------------------------------------------------
-
-void add_card_options(CLI::App& command, CardArguments& a) {
-    command.add_option("lines", a.lines, "the card's lines, the name first (else up to six lines on standard input)");
-    command.add_flag("--dry-run", a.dry_run, "say what would be stored, storing nothing");
-}
 
 int run_card(const CardArguments& a, const fs::path& data, std::istream& in, std::ostream& out, std::ostream& err) {
     return with_folder(data, a.dry_run, out, err, [&] {

@@ -15,10 +15,6 @@
 
 #include "calendar/dates.h"
 
-namespace CLI {
-class App;
-}
-
 namespace kelm::cli {
 
 // Words that cannot be taken; the message says why.
@@ -59,10 +55,6 @@ struct CardArguments {
     std::vector<std::string> lines;
     bool dry_run = false;
 };
-
-void add_add_options(CLI::App& command, AddArguments& a);
-void add_note_options(CLI::App& command, NoteArguments& a);
-void add_card_options(CLI::App& command, CardArguments& a);
 
 // Each returns the exit status: 0 stored, 1 no room (a full month, day,
 // notepad or card store) or a file that cannot be read or written, 2 words

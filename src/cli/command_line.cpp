@@ -348,6 +348,60 @@ int print_help(const CLI::App& app, const std::string& topic, std::ostream& out)
     return exit_status::kDone;
 }
 
+// The options of the commands kept in files of their own: the option parser
+// is compiled here alone, the one file that pays for its templates.
+void add_remind_options(CLI::App& command, RemindArguments& a) {
+    CLI::Option* due = command.add_flag("--due", a.due, "give every warning that is due and has not fired, then end");
+    CLI::Option* daemon =
+        command.add_flag("--daemon", a.daemon, "give each warning as it comes, until stopped (one a data folder)");
+    due->excludes(daemon);
+    command.require_option(1);
+}
+
+void add_add_options(CLI::App& command, AddArguments& a) {
+    command.add_option("words", a.words, "[DATE] [TIME] TEXT")->required();
+    CLI::Option* obligation = command.add_flag("--obligation", a.obligation, "an obligation, not an appointment");
+    command.add_flag("--appointment", a.appointment, "an appointment, whatever CONFIG.MRT's default kind")
+        ->excludes(obligation);
+    command.add_option("--amount", a.amount, "the amount, as 12.50")->type_name("AMOUNT");
+    command.add_flag("--business", a.business, "business, not personal");
+    command.add_flag("--taxable", a.taxable, "taxable");
+    command.add_option("--every", a.every, "a perpetual item, from DATE on")
+        ->check(CLI::IsMember({"day", "week", "month", "quarter", "year"}).description(""))
+        ->type_name("day|week|month|quarter|year");
+    command.add_flag("--dry-run", a.dry_run, "say what would be stored, storing nothing");
+}
+
+void add_note_options(CLI::App& command, NoteArguments& a) {
+    command.add_option("text", a.words, "the line to append (a longer text takes several)");
+    command.add_option("--pad", a.pad, "the notepad (default NOTES)")->type_name("NAME");
+    command.add_flag("--list", a.list, "list the folder's notepads");
+    command.add_flag("--dry-run", a.dry_run, "say what would be stored, storing nothing");
+}
+
+void add_card_options(CLI::App& command, CardArguments& a) {
+    command.add_option("lines", a.lines, "the card's lines, the name first (else up to six lines on standard input)");
+    command.add_flag("--dry-run", a.dry_run, "say what would be stored, storing nothing");
+}
+
+void add_search_options(CLI::App& command, SearchArguments& a) {
+    command.add_option("term", a.words, "what to find, without regard to case or accents")->required();
+    command.add_flag("--book", a.book, "in the appointment book and the perpetual items");
+    command.add_flag("--notes", a.notes, "in the notepads");
+    command.add_flag("--cards", a.cards, "in the cards");
+}
+
+void add_query_options(CLI::App& command, QueryArguments& a) {
+    command.add_option("term", a.words, "a part of the name or the address")->required();
+}
+
+void add_next_options(CLI::App& command, NextArguments& a) {
+    command
+        .add_option("--format", a.format,
+                    "the line, with {time} {text} {date} {day} {minutes} {amount} {kind} (default \"{time} {text}\")")
+        ->type_name("FORMAT");
+}
+
 int usage_error(const std::string& message, std::ostream& err) {
     err << "kelm: " << message << '\n' << kUsageText;
     return exit_status::kUsage;

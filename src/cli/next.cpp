@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "cli/next.h"
 
-#include <CLI/CLI.hpp>
 #include <optional>
 
 #include "cli/book_view.h"
@@ -58,13 +57,6 @@ std::optional<std::string> filled(const std::string& format, const accountant::R
 }
 
 }  // namespace
-
-void add_next_options(CLI::App& command, NextArguments& a) {
-    command
-        .add_option("--format", a.format,
-                    "the line, with {time} {text} {date} {day} {minutes} {amount} {kind} (default \"{time} {text}\")")
-        ->type_name("FORMAT");
-}
 
 int run_next(const NextArguments& a, const fs::path& data, std::ostream& out, std::ostream& err) {
     const CommandClock clock = CommandClock::of_process();

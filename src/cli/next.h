@@ -7,17 +7,11 @@
 #include <ostream>
 #include <string>
 
-namespace CLI {
-class App;
-}
-
 namespace kelm::cli {
 
 struct NextArguments {
     std::string format = "{time} {text}";
 };
-
-void add_next_options(CLI::App& command, NextArguments& a);
 
 // Status 0 with or without an item; 2 for a format with an unknown field.
 int run_next(const NextArguments& a, const std::filesystem::path& data, std::ostream& out, std::ostream& err);

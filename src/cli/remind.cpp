@@ -8,7 +8,6 @@
 #include <sys/timerfd.h>
 #include <unistd.h>
 
-#include <CLI/CLI.hpp>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -232,14 +231,6 @@ int run_daemon(const fs::path& data, std::ostream& out, std::ostream& err) {
 }
 
 }  // namespace
-
-void add_remind_options(CLI::App& command, RemindArguments& a) {
-    CLI::Option* due = command.add_flag("--due", a.due, "give every warning that is due and has not fired, then end");
-    CLI::Option* daemon =
-        command.add_flag("--daemon", a.daemon, "give each warning as it comes, until stopped (one a data folder)");
-    due->excludes(daemon);
-    command.require_option(1);
-}
 
 int run_remind(const RemindArguments& a, const fs::path& data, std::ostream& out, std::ostream& err) {
     std::error_code ec;

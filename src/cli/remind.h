@@ -8,18 +8,12 @@
 #include <filesystem>
 #include <ostream>
 
-namespace CLI {
-class App;
-}
-
 namespace kelm::cli {
 
 struct RemindArguments {
     bool due = false;
     bool daemon = false;
 };
-
-void add_remind_options(CLI::App& command, RemindArguments& a);
 
 // Returns the exit status: 0 done, 1 a file could not be read or written or
 // the alarm command failed, 3 another daemon holds the folder.

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "cli/search.h"
 
-#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -173,17 +172,6 @@ std::string folded_for_search(std::string_view cp437) {
         }
     }
     return out;
-}
-
-void add_search_options(CLI::App& command, SearchArguments& a) {
-    command.add_option("term", a.words, "what to find, without regard to case or accents")->required();
-    command.add_flag("--book", a.book, "in the appointment book and the perpetual items");
-    command.add_flag("--notes", a.notes, "in the notepads");
-    command.add_flag("--cards", a.cards, "in the cards");
-}
-
-void add_query_options(CLI::App& command, QueryArguments& a) {
-    command.add_option("term", a.words, "a part of the name or the address")->required();
 }
 
 int run_search(const SearchArguments& a, const fs::path& data, std::ostream& out, std::ostream& err) {

@@ -11,10 +11,6 @@
 #include <string_view>
 #include <vector>
 
-namespace CLI {
-class App;
-}
-
 namespace kelm::cli {
 
 // A code page 437 text folded for finding: lower case, accented letters as
@@ -29,9 +25,6 @@ struct SearchArguments {
 struct QueryArguments {
     std::vector<std::string> words;
 };
-
-void add_search_options(CLI::App& command, SearchArguments& a);
-void add_query_options(CLI::App& command, QueryArguments& a);
 
 // One line a place found; status 1 when there is none.
 int run_search(const SearchArguments& a, const std::filesystem::path& data, std::ostream& out, std::ostream& err);

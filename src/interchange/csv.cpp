@@ -21,18 +21,15 @@ bool is_card_heading(const std::vector<std::string>& row) {
     return true;
 }
 
+// A cell or line without the blanks and line ends around it.
+std::string bare(std::string_view s) { return trimmed(s, " \t\r\n"); }
+
 std::string lower_trimmed(std::string_view s) {
     const std::size_t first = s.find_first_not_of(" \t\xEF\xBB\xBF\"");
     const std::size_t last = s.find_last_not_of(" \t\"");
     std::string out(first == std::string_view::npos ? std::string_view() : s.substr(first, last - first + 1));
     for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return out;
-}
-
-std::string trimmed(std::string_view s) {
-    const std::size_t first = s.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) return {};
-    return std::string(s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1));
 }
 
 bool has(const std::string& text, std::string_view word) { return text.find(word) != std::string::npos; }
@@ -135,7 +132,7 @@ std::vector<std::string> card_lines_of(const std::vector<Heading>& headings, con
     std::map<std::string, std::string> formatted;
     std::vector<std::string> phones, mails;
     for (std::size_t i = 0; i < headings.size() && i < row.size(); ++i) {
-        const std::string value = trimmed(row[i]);
+        const std::string value = bare(row[i]);
         if (value.empty()) continue;
         auto join = [&](std::string& to) { to += (to.empty() ? "" : " ") + value; };
         switch (headings[i].column) {
@@ -150,7 +147,7 @@ std::vector<std::string> card_lines_of(const std::vector<Heading>& headings, con
         case Column::kPhone:
             for (std::size_t from = 0; from < value.size();) {  // "a ::: b" holds several
                 const std::size_t sep = value.find(":::", from);
-                const std::string one = trimmed(value.substr(from, sep == std::string::npos ? sep : sep - from));
+                const std::string one = bare(value.substr(from, sep == std::string::npos ? sep : sep - from));
                 if (!one.empty()) phones.push_back(one);
                 from = sep == std::string::npos ? value.size() : sep + 3;
             }
@@ -158,7 +155,7 @@ std::vector<std::string> card_lines_of(const std::vector<Heading>& headings, con
         case Column::kEmail:
             for (std::size_t from = 0; from < value.size();) {
                 const std::size_t sep = value.find(":::", from);
-                const std::string one = trimmed(value.substr(from, sep == std::string::npos ? sep : sep - from));
+                const std::string one = bare(value.substr(from, sep == std::string::npos ? sep : sep - from));
                 if (!one.empty()) mails.push_back(one);
                 from = sep == std::string::npos ? value.size() : sep + 3;
             }
@@ -180,7 +177,7 @@ std::vector<std::string> card_lines_of(const std::vector<Heading>& headings, con
     }
     std::vector<std::string> lines;
     auto add = [&](const std::string& line) {
-        if (!trimmed(line).empty()) lines.push_back(trimmed(line));
+        if (!bare(line).empty()) lines.push_back(bare(line));
     };
     std::string name = full;
     if (name.empty())
@@ -299,8 +296,8 @@ std::vector<std::string> read_card_rows(std::string_view text, ImportReport& rep
     if (!kelm_heading && known > 0) {
         std::string unknown;
         for (std::size_t i = 0; i < headings.size(); ++i)
-            if (headings[i].column == Column::kUnknown && !trimmed(rows[0][i]).empty())
-                unknown += (unknown.empty() ? "" : ", ") + trimmed(rows[0][i]);
+            if (headings[i].column == Column::kUnknown && !bare(rows[0][i]).empty())
+                unknown += (unknown.empty() ? "" : ", ") + bare(rows[0][i]);
         if (!unknown.empty()) report.notes.push_back("columns not kept: " + unknown);
         for (std::size_t i = 1; i < rows.size(); ++i)
             cards.push_back(
@@ -313,7 +310,7 @@ std::vector<std::string> read_card_rows(std::string_view text, ImportReport& rep
         if (rows[i].size() != kCardHeadings.size()) {
             std::string columns;
             for (std::size_t c = 0; c < rows[0].size() && c < 12; ++c)
-                columns += (columns.empty() ? "" : ", ") + ("\"" + trimmed(rows[0][c]) + "\"");
+                columns += (columns.empty() ? "" : ", ") + ("\"" + bare(rows[0][c]) + "\"");
             if (rows[0].size() > 12) columns += ", ...";
             throw ImportFailed(where + " has " + std::to_string(rows[i].size()) +
                                " columns, not the six of a card, and the first row (" + columns +

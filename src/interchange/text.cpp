@@ -36,6 +36,12 @@ bool same_ignoring_case(std::string_view a, std::string_view b) {
     return true;
 }
 
+std::string trimmed(std::string_view s, std::string_view blanks) {
+    const std::size_t first = s.find_first_not_of(blanks);
+    if (first == std::string_view::npos) return {};
+    return std::string(s.substr(first, s.find_last_not_of(blanks) - first + 1));
+}
+
 std::string utf8_of_cp437(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());

@@ -46,6 +46,9 @@ std::vector<std::string> unfolded_lines(std::string_view text);
 // Whether two texts are equal but for the case of ASCII letters.
 bool same_ignoring_case(std::string_view a, std::string_view b);
 
+// The text without the given characters at either end.
+std::string trimmed(std::string_view s, std::string_view blanks = " \t");
+
 // Whether the text, past a byte order mark and blank lines, begins with the
 // content line "BEGIN:<component>" (in any case).
 bool begins_with_component(std::string_view text, std::string_view component);

@@ -168,11 +168,6 @@ std::optional<calendar::PackedDate> first_occurrence(const Record& p) {
     return std::nullopt;
 }
 
-bool is_marker(const Record& r) { return r.status == accountant::kWithdrawn || r.status == accountant::kReplaced; }
-bool same_occurrence(const Record& a, const Record& b) {
-    return a.date == b.date && a.time == b.time && a.text() == b.text();
-}
-
 // The iCalendar items of the book: each is one UID's components, and the
 // records they were made of (the one that names the item first).
 struct Item {

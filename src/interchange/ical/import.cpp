@@ -19,8 +19,6 @@ namespace {
 
 using accountant::Record;
 
-bool is_marker(const Record& r) { return r.status > accountant::kCompleted; }
-
 // What tells a record from another for "already in the book": its date (or
 // code), time and description, and whether it is a marker.
 using RecordKey = std::tuple<std::uint16_t, std::int16_t, std::string, bool>;

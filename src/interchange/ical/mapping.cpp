@@ -468,10 +468,6 @@ bool falls_on(const Record& p, PackedDate d) {
     return std::find(days.begin(), days.end(), calendar::day_of(d)) != days.end();
 }
 
-bool same_occurrence(const Record& a, const Record& b) {
-    return a.date == b.date && a.time == b.time && a.text() == b.text();
-}
-
 // --- how far a series is followed ---------------------------------------------------------
 
 // The recurrence iterator steps through every day a rule's period spans that

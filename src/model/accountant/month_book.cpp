@@ -34,30 +34,6 @@ bool is_occurrence(const Record& r) { return r.start != 0 && (r.status == kPerpe
 // over from an earlier day: its occurrence is marked at its own date.
 bool holds_its_occurrence(const Record& r) { return r.status != kCompleted || r.start != 0; }
 
-// What tells one occurrence from another: its date, time and description,
-// the description padded with NULs whatever followed its end in the record.
-struct OccurrenceKey {
-    std::uint16_t date = 0;
-    std::int16_t time = 0;
-    std::array<char, 28> text{};
-    bool operator==(const OccurrenceKey&) const = default;
-};
-static_assert(std::has_unique_object_representations_v<OccurrenceKey>);
-
-OccurrenceKey occurrence_key(const Record& r) {
-    OccurrenceKey key{r.date, r.time};
-    std::ranges::copy(r.text(), key.text.begin());
-    return key;
-}
-
-struct OccurrenceHash {
-    std::size_t operator()(const OccurrenceKey& key) const {
-        return std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(&key), sizeof key));
-    }
-};
-
-bool same_occurrence(const Record& a, const Record& b) { return occurrence_key(a) == occurrence_key(b); }
-
 }  // namespace
 
 // The occurrences the month holds, so that each instance is tested in constant
@@ -69,15 +45,37 @@ public:
     explicit Occurrences(const Table& book) {
         m_keys.reserve(4 * Table::kCapacity);
         for (const Record& r : book.records())
-            if (holds_its_occurrence(r)) m_keys.insert(occurrence_key(r));
+            if (holds_its_occurrence(r)) m_keys.insert(key_of(r));
     }
-    bool holds(const Record& r) const { return m_keys.contains(occurrence_key(r)); }
-    void add(const Record& r) { m_keys.insert(occurrence_key(r)); }
+    bool holds(const Record& r) const { return m_keys.contains(key_of(r)); }
+    void add(const Record& r) { m_keys.insert(key_of(r)); }
 
 private:
+    // What tells one occurrence from another: its date, time and description,
+    // the description padded with NULs whatever followed its end in the record.
+    struct Key {
+        std::uint16_t date = 0;
+        std::int16_t time = 0;
+        std::array<char, 28> text{};
+        bool operator==(const Key&) const = default;
+    };
+    static_assert(std::has_unique_object_representations_v<Key>);
+
+    static Key key_of(const Record& r) {
+        Key key{r.date, r.time};
+        std::ranges::copy(r.text(), key.text.begin());
+        return key;
+    }
+
+    struct Hash {
+        std::size_t operator()(const Key& key) const {
+            return std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(&key), sizeof key));
+        }
+    };
+
     std::array<std::byte, 32 * 1024> m_room;
     std::pmr::monotonic_buffer_resource m_arena{m_room.data(), m_room.size()};
-    std::pmr::unordered_set<OccurrenceKey, OccurrenceHash> m_keys{&m_arena};
+    std::pmr::unordered_set<Key, Hash> m_keys{&m_arena};
 };
 
 bool shown_on_day(const Record& r, calendar::PackedDate day, calendar::PackedDate today) {

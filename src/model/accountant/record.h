@@ -45,6 +45,14 @@ struct Record {
     bool operator==(const Record&) const = default;
 };
 
+// A withdrawn or replaced marker: the exception of a perpetual item's occurrence.
+constexpr bool is_marker(const Record& r) { return r.status == kWithdrawn || r.status == kReplaced; }
+
+// The same occurrence: the same day, time and description.
+inline bool same_occurrence(const Record& a, const Record& b) {
+    return a.date == b.date && a.time == b.time && a.text() == b.text();
+}
+
 // The change journal's entry for a record changed from before to after, either
 // of which may be absent (an addition, a deletion); its 42 bytes stand for it.
 storage::Change record_change(storage::Change::Kind kind, const Record* before, const Record* after);

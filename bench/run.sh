@@ -10,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh calcurse abook strace valgrind khal vdirsyncer
 build="${BUILD_DIR:-build-bench}"
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release ${CMAKE_ARGS:-} >/dev/null
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKELM_STATIC=ON ${CMAKE_ARGS:-} >/dev/null
 cmake --build "$build" -j4 --target kelm >/dev/null
 if [ "${1:-}" = "--commands" ]; then
   shift

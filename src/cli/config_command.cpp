@@ -260,9 +260,10 @@ void add_config_options(CLI::App& app, ConfigArguments& a) {
 int run_config(const ConfigArguments& a, const std::optional<std::string>& data, const std::string& program,
                std::ostream& out, std::ostream& err) {
     ConfigRun run(program, out, err);
-    const bool writing = !a.words.empty() || !a.file_settings.empty() || a.from || a.output;
-    if (a.show && writing) return run.refuse("--show takes no settings");
-    if (!a.show && !writing) return run.refuse("name a setting to write, or --show (see --help)");
+    // --output names where to write, so it is no setting of its own: alone it would write nothing.
+    const bool settings_named = !a.words.empty() || !a.file_settings.empty() || a.from;
+    if (a.show && (settings_named || a.output)) return run.refuse("--show takes no settings");
+    if (!a.show && !settings_named) return run.refuse("name a setting to write, or --show (see --help)");
     // Every CONFIG.MRT setting is checked before anything is made or written.
     DisplaySettings trial;
     for (const auto& [setting, value] : a.words) {

@@ -142,8 +142,14 @@ TEST_F(ConfigTool, RefusesBadInputAndWritesNothing) {
     EXPECT_EQ(run({"--from", path("MISSING.MRT"), "--output", path("NEW.MRT")}), 1);
     EXPECT_FALSE(fs::exists(m_dir / "NEW.MRT"));
     EXPECT_EQ(run({"--show", path("MISSING.MRT")}), 1);
-    EXPECT_EQ(run({"-D", m_dir.string()}), 2) << "no setting named";
-    EXPECT_NE(m_err.str().find("kelm-config: name a setting"), std::string::npos) << m_err.str();
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"-D", m_dir.string()}, {"--output", path("NEW.MRT")}}) {
+        EXPECT_EQ(run(args), 2) << "no setting named: " << args.front();
+        EXPECT_NE(m_err.str().find("kelm-config: name a setting"), std::string::npos) << m_err.str();
+    }
+    EXPECT_FALSE(fs::exists(m_dir / "NEW.MRT"));
+    EXPECT_EQ(run({"--show", "--output", path("NEW.MRT")}), 2);
+    EXPECT_FALSE(fs::exists(m_dir / "NEW.MRT"));
 }
 
 TEST_F(ConfigTool, ShowsWhatTheOrganiserWouldUseWithoutAFileOrWithAnEmptyOne) {

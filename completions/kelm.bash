@@ -14,7 +14,7 @@ _kelm() {
         cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]} words=("${COMP_WORDS[@]}") cword=$COMP_CWORD
     fi
 
-    local commands="agenda export import config remind add note card search next query"
+    local commands="agenda export import sync config remind add note card search next query help"
     local colours="black blue green cyan red magenta brown lightgray darkgray lightblue lightgreen lightcyan lightred lightmagenta yellow white"
     local command="" data="" i
     for ((i = 1; i < cword; i++)); do
@@ -27,8 +27,9 @@ _kelm() {
     done
 
     case $prev in
-        -D | --data | --vdir) COMPREPLY=($(compgen -d -- "$cur")); return ;;
+        -D | --data | --vdir | --sync-vdir) COMPREPLY=($(compgen -d -- "$cur")); return ;;
         --ics | --vcf | --csv | --output | --from | --show) COMPREPLY=($(compgen -f -- "$cur")); return ;;
+        --sync-conflicts) COMPREPLY=($(compgen -W "keep-both local remote" -- "$cur")); return ;;
         --dates) COMPREPLY=($(compgen -W "mdy dmy ymd" -- "$cur")); return ;;
         --every) COMPREPLY=($(compgen -W "day week month quarter year" -- "$cur")); return ;;
         --pad) COMPREPLY=($(compgen -W "$(_kelm_notepads "$data")" -- "$cur")); return ;;
@@ -48,7 +49,7 @@ _kelm() {
         --colour) COMPREPLY=($(compgen -W "auto never" -- "$cur")); return ;;
         --current | --frame | --highlight | --appointments | --notepad | --rolodisk | --calculator | --module[1-4])
             COMPREPLY=($(compgen -W "$colours" -- "$cur")); return ;;
-        --days | --date | --report | --from | --to | --format | --print | --alarm-command | --lead-times | --untimed-hour)
+        --days | --date | --report | --from | --to | --format | --print | --alarm-command | --lead-times | --untimed-hour | --sync-command)
             return ;;
     esac
 
@@ -62,7 +63,9 @@ _kelm() {
             [[ $cur != -* ]] && { COMPREPLY=($(compgen -f -- "$cur")); return; } ;;
         config) options="--output --from --show --columns --current --frame --highlight --appointments --module1
                  --notepad --module2 --rolodisk --module3 --calculator --module4 --dimming --numlock --kind --amount
-                 --print --alarm-command --dates --day-marks --colour --lead-times --untimed-hour --help" ;;
+                 --print --alarm-command --dates --day-marks --colour --lead-times --untimed-hour --sync-vdir
+                 --sync-command --sync-conflicts --help" ;;
+        sync) options="--vdir --dry-run --force --help" ;;
         remind) options="--due --daemon --help" ;;
         add) options="--obligation --appointment --amount --business --taxable --every --dry-run --help"
             [[ $cur != -* ]] && { COMPREPLY=($(compgen -W "today tomorrow monday tuesday wednesday thursday friday saturday sunday" -- "$cur")); return; } ;;
@@ -71,6 +74,7 @@ _kelm() {
         search) options="--book --notes --cards --help" ;;
         next) options="--format --help" ;;
         query) options="--help" ;;
+        help) COMPREPLY=($(compgen -W "$commands" -- "$cur")); return ;;
         *) return ;;
     esac
     COMPREPLY=($(compgen -W "$options" -- "$cur"))

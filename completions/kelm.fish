@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
 # fish completion for kelm: commands, their options and the values they take.
 
-set -l commands agenda export import config remind add note card search next query
+set -l commands agenda export import sync config remind add note card search next query help
 set -l colours black blue green cyan red magenta brown lightgray darkgray lightblue lightgreen lightcyan lightred lightmagenta yellow white
 
 function __kelm_notepads
@@ -23,6 +23,7 @@ complete -c kelm -s h -l help -d "print help"
 complete -c kelm -n "not __fish_seen_subcommand_from $commands" -a agenda -d "the day lists of today and the following days"
 complete -c kelm -n "not __fish_seen_subcommand_from $commands" -a export -d "the book or the cards in another program's format"
 complete -c kelm -n "not __fish_seen_subcommand_from $commands" -a import -d "items or cards from .ics, .vcf or .csv"
+complete -c kelm -n "not __fish_seen_subcommand_from $commands" -a sync -d "keep the book and the cards in step with a vdir"
 complete -c kelm -n "not __fish_seen_subcommand_from $commands" -a config -d "write or describe the settings"
 complete -c kelm -n "not __fish_seen_subcommand_from $commands" -a remind -d "the alarm's warnings while the organiser is closed"
 complete -c kelm -n "not __fish_seen_subcommand_from $commands" -a add -d "add an item to the book"
@@ -31,6 +32,7 @@ complete -c kelm -n "not __fish_seen_subcommand_from $commands" -a card -d "add 
 complete -c kelm -n "not __fish_seen_subcommand_from $commands" -a search -d "find a term everywhere"
 complete -c kelm -n "not __fish_seen_subcommand_from $commands" -a next -d "the next timed item of today"
 complete -c kelm -n "not __fish_seen_subcommand_from $commands" -a query -d "e-mail addresses for a mail client"
+complete -c kelm -n "not __fish_seen_subcommand_from $commands" -a help -d "the help of kelm or of a command"
 
 complete -c kelm -n "__fish_seen_subcommand_from agenda" -l days -x -d "how many days"
 complete -c kelm -n "__fish_seen_subcommand_from agenda" -l date -x -d "the first day"
@@ -69,6 +71,15 @@ complete -c kelm -n "__fish_seen_subcommand_from config" -l day-marks -x -a "on 
 complete -c kelm -n "__fish_seen_subcommand_from config" -l colour -x -a "auto never"
 complete -c kelm -n "__fish_seen_subcommand_from config" -l lead-times -x
 complete -c kelm -n "__fish_seen_subcommand_from config" -l untimed-hour -x
+complete -c kelm -n "__fish_seen_subcommand_from config" -l sync-vdir -r -a "(__fish_complete_directories)"
+complete -c kelm -n "__fish_seen_subcommand_from config" -l sync-command -x
+complete -c kelm -n "__fish_seen_subcommand_from config" -l sync-conflicts -x -a "keep-both local remote"
+
+complete -c kelm -n "__fish_seen_subcommand_from sync" -l vdir -r -a "(__fish_complete_directories)" -d "the vdir"
+complete -c kelm -n "__fish_seen_subcommand_from sync" -l dry-run -d "report only, write nothing"
+complete -c kelm -n "__fish_seen_subcommand_from sync" -l force -d "go on past the guards that allow it"
+
+complete -c kelm -n "__fish_seen_subcommand_from help" -x -a "$commands"
 
 complete -c kelm -n "__fish_seen_subcommand_from remind" -l due -d "give what is due, then end"
 complete -c kelm -n "__fish_seen_subcommand_from remind" -l daemon -d "give each warning as it comes"

@@ -207,8 +207,10 @@ std::string iso_date(calendar::PackedDate d) {
            calendar::two_digits(calendar::day_of(d));
 }
 
-// 24-hour "HH:MM"; empty for no time or an impossible one.
+// 24-hour "HH:MM", "24:00" for the end of the day; empty for no time or an
+// impossible one.
 std::string clock_time(int t) {
+    if (t == 2400) return "24:00";
     if (t <= 0 || t / 100 > 23 || t % 100 > 59) return {};
     return calendar::two_digits(t / 100) + ":" + calendar::two_digits(t % 100);
 }

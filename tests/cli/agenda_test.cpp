@@ -7,6 +7,7 @@
 
 #include "cli/agenda.h"
 #include "cli/run_kelm.h"
+#include "interchange/csv.h"
 #include "interchange/text.h"
 #include "screens/accountant/screen_fixture.h"
 
@@ -107,6 +108,18 @@ TEST(ReportCsv, ReadByPythonsReaderWithItsTotal) {
               "1985-03-16|10:00|0.00|non-taxable|appointment|personal|active|Café ½\n"
               "1985-03-17|06:30|12.50|non-taxable|appointment|personal|active|Stretch later\n"
               "total||1262.50|||||\n");
+}
+
+TEST(ReportCsv, GivesEveryTimeOfTheBookIncludingTheEndOfTheDay) {
+    const std::vector<Record> records = {item(march(15), 0, "Untimed"), item(march(15), 930, "Morning"),
+                                         item(march(15), 1200, "Noon"), item(march(15), 2400, "End of day")};
+    std::string times;
+    const std::string csv = interchange::report_csv(records);
+    for (std::size_t row = csv.find("\r\n") + 2; csv.compare(row, 5, "total") != 0; row = csv.find("\r\n", row) + 2) {
+        const std::size_t time = csv.find(',', row) + 1;
+        times += csv.substr(time, csv.find(',', time) - time) + "|";
+    }
+    EXPECT_EQ(times, "|09:30|12:00|24:00|") << csv;
 }
 
 }  // namespace

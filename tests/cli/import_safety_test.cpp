@@ -6,12 +6,14 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -83,6 +85,15 @@ pid_t child_of(pid_t pid) {
     return child;
 }
 
+// Reaps what is left of kelm's process group: a helper that outlives a killed
+// kelm goes on with the import and may take the lock only later. It comes to
+// this process, which is a subreaper for the test.
+void reap_group(pid_t group) {
+    int status = 0;
+    while (::waitpid(-group, &status, 0) > 0 || errno == EINTR) {
+    }
+}
+
 // Waits until no process holds the folder's lock (the helper may outlive kelm).
 bool lock_free(const fs::path& dir) {
     for (int i = 0; i < 400; ++i) {
@@ -149,6 +160,7 @@ TEST_F(ImportSafety, SignalsAtRandomMomentsLeaveEveryFileAsBeforeOrAsAfter) {
     const Snapshot after = snapshot(data);
     ASSERT_GT(after.size(), before.size() + 100);
 
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
     std::mt19937 random(20261221);
     int as_before = 0, as_after = 0;
     const int signals[] = {SIGINT, SIGTERM, SIGHUP};
@@ -165,6 +177,7 @@ TEST_F(ImportSafety, SignalsAtRandomMomentsLeaveEveryFileAsBeforeOrAsAfter) {
         if (target == 2) ::kill(-pid, sig);
         int status = 0;
         ::waitpid(pid, &status, 0);
+        reap_group(pid);
         ASSERT_TRUE(lock_free(data)) << "trial " << trial;
         const Snapshot now = snapshot(data);
         if (now == before)

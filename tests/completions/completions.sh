@@ -43,6 +43,10 @@ cases=(
     "kelm search --|--notes|--every"
     "kelm -D $work/data note --pad |Ideas|NOTES"
     "kelm -D $work/data note --pad w|work|Ideas"
+    "kelm sy|sync|search"
+    "kelm sync --|--force|--due"
+    "kelm help |export|--force"
+    "kelm config --sync-conflicts |keep-both|ask"
 )
 for shell in bash zsh fish; do
     for c in "${cases[@]}"; do

@@ -80,11 +80,12 @@ TEST(TerminalStart, AStartUpNoticeIsGoneOnceAnswered) {
 }
 
 // Today holds 60 items, ten more than its list: one message with the count at
-// start-up, and one key reaches the function menu.
+// start-up, and one key reaches the function menu. The items have no time, so
+// that no alarm rings at the menu whatever the hour of the run.
 TEST(TerminalStart, ADayTooFullForItsListIsToldOfOnce) {
     PtyHarness t;
     const std::vector<std::uint8_t> month =
-        file_image(std::vector<Record>(60, item(calendar::pack_date(1985, 3, 15), 900, "same")));
+        file_image(std::vector<Record>(60, item(calendar::pack_date(1985, 3, 15), 0, "same")));
     t.write_file("MAR85.MON", std::string(month.begin(), month.end()));
     ASSERT_TRUE(t.start() && t.wait_for_text("Press RETURN.")) << t.dump();
     t.send("\r");

@@ -400,8 +400,9 @@ std::string rule_text(const icalrecurrencetype& rule) {
 // (the change of date from the item's zone to local time); else the reason.
 std::variant<std::vector<std::uint16_t>, std::string> codes_of_rule(const icalrecurrencetype& rule,
                                                                     const icaltimetype& first, int shift) {
-    const std::string unfit =
-        "its rule " + rule_text(rule) + " repeats without end and is none of daily, weekly, monthly, quarterly, annual";
+    const std::string unfit = "its rule " + rule_text(rule) +
+                              " repeats without end, and Kelm repeats only every day, every week on its weekdays, "
+                              "every month or quarter on a day of the month, or every year on a date";
     if (!is_empty(rule.by_set_pos)) return "its rule " + rule_text(rule) + " picks dates by position (BYSETPOS)";
     const bool plain = is_empty(rule.by_second) && is_empty(rule.by_minute) && is_empty(rule.by_hour) &&
                        is_empty(rule.by_year_day) && is_empty(rule.by_week_no) && rule.rscale == nullptr;

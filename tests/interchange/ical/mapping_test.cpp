@@ -211,7 +211,7 @@ TEST(IcalMapping, SeriesAndZonesThatWouldTakeLongAreSkippedWithTheirReason) {
     const std::pair<std::string, std::string> cases[] = {
         {never, "runs on for more than"},
         {many, "more dates than an import follows"},
-        {event("DTSTART:20240101T100000\r\nRRULE:FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=30\r\n"), "none of"},
+        {event("DTSTART:20240101T100000\r\nRRULE:FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=30\r\n"), "Kelm repeats only"},
         {event("DTSTART:20240101T100000\r\nRRULE:FREQ=SECONDLY;COUNT=100000\r\n"), "within a day"},
     };
     for (const auto& [body, reason] : cases) {

@@ -156,7 +156,8 @@ CLI::Option* add_choice(CLI::App* app, const std::string& name, int& choice, con
 }
 
 // A file through the atomic save in its own folder, so that a failed export
-// leaves the file it would replace whole; "-" is standard output.
+// leaves the file it would replace whole; "-" is standard output. A folder
+// that is not there was never the data folder: it is no such folder, not gone.
 void write_output(const std::string& target, const std::string& text, std::ostream& out) {
     if (target == "-") {
         out << text;
@@ -166,8 +167,11 @@ void write_output(const std::string& target, const std::string& text, std::ostre
     const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
     platform::Files files(folder, {});
     const std::vector<std::uint8_t> bytes(text.begin(), text.end());
-    if (const std::optional<platform::Failure> failure = files.write(path.filename().string(), bytes))
+    if (const std::optional<platform::Failure> failure = files.write(path.filename().string(), bytes)) {
+        if (failure->error == ENOENT)
+            throw std::runtime_error("cannot write " + target + ": no such folder " + folder.string());
         throw std::runtime_error("cannot write " + target + ": " + failure->reason + "; it is as it was");
+    }
 }
 
 // Reads all of an open file, up to the limit; the reason when it could not.
@@ -190,7 +194,14 @@ std::string read_all(int fd, const std::string& name) {
 // that a named pipe nobody writes to cannot hang the run.
 std::string read_input(const std::string& name) {
     const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) throw std::runtime_error("cannot read " + name + ": " + platform::failure_reason(errno));
+    if (fd < 0) {
+        // A name that is not there is no such file, not the data folder gone.
+        const int error = errno;
+        const std::string reason = error != ENOENT       ? platform::failure_reason(error)
+                                   : name.ends_with('/') ? "no such folder"
+                                                         : "no such file";
+        throw std::runtime_error("cannot read " + name + ": " + reason);
+    }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);

@@ -133,13 +133,14 @@ public:
 
     int show(const std::optional<fs::path>& named, const fs::path& fallback) {
         const fs::path path = named.value_or(fallback);
-        const std::optional<FileBytes> file = read_config_file(path);
+        bool missing = false;
+        const std::optional<FileBytes> file = read_config_file(path, &missing);
         int status = exit_status::kDone;
         if (!file && !named) {
             m_out << "No CONFIG.MRT in " << folder_of(path).string() << "; the organiser uses the one that ships:\n"
                   << console::describe_config(console::readable_settings().image());
         } else if (!file) {
-            status = fail("cannot read " + path.string());
+            status = fail("cannot read " + path.string() + (missing ? ": no such file" : ""));
         } else {
             m_out << described_file(*file);
         }
@@ -198,7 +199,7 @@ public:
             words = DisplaySettings{}.overlaid_with(file->head);
             words.normalise_columns();
         } else if (a.from || !missing) {
-            return fail("cannot read " + source.string() + "; nothing written.");
+            return fail("cannot read " + source.string() + (missing ? ": no such file" : "") + "; nothing written.");
         }
         for (const auto& [setting, value] : a.words) {
             if (std::optional<std::string> message = console::apply_config_setting(*setting, value, words))

@@ -204,6 +204,25 @@ TEST_F(CommandLine, AVanishedCurrentFolderIsAOneLineError) {
     }
 }
 
+// A name the user gave that is not there is named as such; "folder gone" is
+// for the data folder vanishing under a running command.
+TEST_F(CommandLine, AMissingFileOrFolderIsNamedAsWhatItIs) {
+    struct Case {
+        std::string args, message;
+    };
+    for (const Case& c : {
+             Case{"import missing.ics", "kelm: cannot read missing.ics: no such file\n"},
+             Case{"import nodir/", "kelm: cannot read nodir/: no such folder\n"},
+             Case{"-D s export --ics nodir/x.ics", "kelm: cannot write nodir/x.ics: no such folder nodir\n"},
+             Case{"config --from missing.mrt --columns 40",
+                  "kelm: cannot read missing.mrt: no such file; nothing written.\n"},
+         }) {
+        const KelmRun r = run(c.args);
+        EXPECT_EQ(r.status, 1) << c.args;
+        EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << c.args << "\n" << r.err;
+    }
+}
+
 TEST_F(CommandLine, ImportRefusesWhileAnOrganiserHoldsTheFolder) {
     TempFolder data;
     data.write_file("ROLODISK.MRT", std::string_view("Ann\n\n\n\n\n\0\0\0\0", 10));

@@ -10,6 +10,7 @@
 #include "cli/clock.h"
 #include "cli/item_words.h"
 #include "console/display_settings.h"
+#include "interchange/card_text.h"
 #include "interchange/text.h"
 #include "model/accountant/month_book.h"
 #include "model/accountant/reminders.h"
@@ -499,11 +500,12 @@ int run_card(const CardArguments& a, const fs::path& data, std::istream& in, std
             const std::string text = organiser_text(lines[f], rolodisk::kFieldWidth, "line " + std::to_string(f + 1));
             std::copy(text.begin(), text.end(), cards.form()[f].begin());
         }
-        const std::string name = interchange::utf8_of_cp437(std::string(rolodisk::field_of(cards.form(), 0)));
         const rolodisk::CardFile::StoreResult stored = cards.finish_editing();
         if (stored == rolodisk::CardFile::StoreResult::kBlank) throw Refused("the card is blank");
         if (stored == rolodisk::CardFile::StoreResult::kFull) throw NoRoom("ERROR - Rolodisk FULL");
-        const std::string shown = name.substr(0, name.find_last_not_of(' ') + 1);
+        // The card as the store holds it (the name's first letter raised,
+        // trailing blanks gone), not as it was typed.
+        const std::string shown = interchange::utf8_card_line(cards.store().current_text());
         if (a.dry_run) {
             out << "Would add the card " << shown << " (dry run, nothing written)\n";
             return exit_status::kDone;

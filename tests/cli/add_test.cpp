@@ -187,12 +187,16 @@ TEST(NoteAndCardCommands, AppendALineAndAddACardAsTheScreensDo) {
               std::string("first\0second line\0", 18) + long_text + '\0' + long_text + std::string("\0\0\0\0", 4));
     EXPECT_EQ(run_kelm("-D . note --list", folder.path()).out, "work\n");
 
-    folder.write_file("card.txt", "müller, Hans\nHauptstr. 1\n\nhans@example.org\n");
-    const std::string command = "cd '" + folder.path().string() + "' && " KELM_PROGRAM " -D . card < card.txt > /dev/null";
+    folder.write_file("card.txt", "müller, Hans  \nHauptstr. 1\n\nhans@example.org\n");
+    const std::string command = "cd '" + folder.path().string() + "' && " KELM_PROGRAM " -D . card < card.txt > said.txt";
     EXPECT_EQ(std::system(command.c_str()), 0);
     const std::vector<std::uint8_t> cards = folder.read_file("ROLODISK.MRT");
     constexpr char kStored[] = "M\x81ller, Hans\nHauptstr. 1\n\nhans@example.org\n\n\0\0\0";  // and the last NUL
     EXPECT_EQ(std::string(cards.begin(), cards.end()), std::string(kStored, sizeof kStored));
+    // What was stored is said, as search shows it, not what was typed.
+    const std::vector<std::uint8_t> said = folder.read_file("said.txt");
+    EXPECT_EQ(std::string(said.begin(), said.end()), "Added the card Müller, Hans / Hauptstr. 1 / hans@example.org\n");
+    EXPECT_EQ(run_kelm("-D . card --dry-run a b", folder.path()).out, "Would add the card A / b (dry run, nothing written)\n");
 }
 
 }  // namespace

@@ -135,10 +135,21 @@ calendar::PackedDate date_in_order(std::string_view word, calendar::PackedDate t
     throw Refused("'" + std::string(word) + "' falls after 2099");
 }
 
+// A day counted back from today ("yesterday", -1d, -2w): meant as a date,
+// but one the grammar has no form for.
+bool looks_like_day_back(std::string_view w) {
+    if (w == "yesterday") return true;
+    if (w.size() < 3 || w[0] != '-' || (w.back() != 'd' && w.back() != 'w')) return false;
+    return all_digits(w.substr(1, w.size() - 2));
+}
+
 // A date word, or nothing when the word is no date at all.
 std::optional<calendar::PackedDate> parse_date_word(const std::string& word, calendar::PackedDate today,
                                                     calendar::DateOrder order) {
     const std::string w = lower(word);
+    if (looks_like_day_back(w))
+        throw Refused("'" + word + "' is no date add takes: give today, tomorrow, a weekday, +3d, +2w, " +
+                      std::string(calendar::date_form(order)) + " or YYYY-MM-DD");
     if (w == "today") return today;
     if (w == "tomorrow") return add_days(today, 1);
     if (const std::optional<int> weekday = weekday_named(w)) {

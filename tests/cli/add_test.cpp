@@ -55,6 +55,11 @@ TEST(AddWords, DatesTimesAndTextAgainstToday) {
         {"12/22/2026", {"Train 8:15 to Paris"}, pack_date(2026, 12, 22), 0, "Train 8:15 to Paris"},
         {"12/22/2026", {"Café", "Müller", "½"}, pack_date(2026, 12, 22), 0, "Caf\x82 M\x81ller \xAB"},
         {"12/22/2026", {"4", "people"}, pack_date(2026, 12, 22), 0, "4 people"},
+        // What follows a date or a time is text, whatever it looks like.
+        {"12/22/2026", {"today", "yesterday", "-1d"}, pack_date(2026, 12, 22), 0, "yesterday -1d"},
+        {"12/22/2026", {"9am", "-2w", "review"}, pack_date(2026, 12, 22), 900, "-2w review"},
+        {"12/22/2026", {"yesterday's", "leftovers"}, pack_date(2026, 12, 22), 0, "yesterday's leftovers"},
+        {"12/22/2026", {"-5", "outside"}, pack_date(2026, 12, 22), 0, "-5 outside"},
     };
     // clang-format on
     for (const WordsCase& c : cases) {
@@ -71,7 +76,8 @@ TEST(AddWords, WhatLooksLikeADateOrATimeButIsNoneIsRefused) {
     for (const std::vector<std::string>& words : std::vector<std::vector<std::string>>{
              {"25:00", "x"}, {"9:60", "x"}, {"13pm", "x"}, {"3.30pm", "x"}, {"9:5", "x"}, {"12am", "x"},
              {"0:00", "x"}, {"tomorrow", "Dentist", "3pm"}, {"2/30", "x"}, {"13/1/27", "x"}, {"+3x", "x"},
-             {"2/29/27", "x"}, {"1/1/2100", "x"}, {"tomorrow"}, {"3pm"}, {"日本"},
+             {"2/29/27", "x"}, {"1/1/2100", "x"}, {"yesterday", "x"}, {"Yesterday", "x"}, {"-1d", "x"},
+             {"-2w", "x"}, {"tomorrow"}, {"3pm"}, {"日本"},
              {"a description of more than twenty-seven characters"}}) {
         std::string input;
         for (const std::string& w : words) input += "[" + w + "]";
@@ -149,6 +155,7 @@ TEST(AddCommand, NothingIsWrittenWhenItCannotAllBeStored) {
         {"a full card store", [](TempFolder& f) { f.write_file("ROLODISK.MRT", full_card_store(rolodisk::kCardFileCapacity + rolodisk::kStoreReserve)); },
          "card 'Zed' 'Street 1'", 1, "Rolodisk FULL"},
         {"a time that is none", [](TempFolder&) {}, "add 3/16/85 25:00 Dentist", 2, "looks like a time"},
+        {"a day back", [](TempFolder&) {}, "add -1d Dentist", 2, "'-1d' is no date add takes: give today, tomorrow"},
         {"a card of seven lines", [](TempFolder&) {}, "card 1 2 3 4 5 6 7", 2, "six lines"},
         {"a card line too long", [](TempFolder&) {}, "card 'A name far longer than the field'", 2, "25 fit"},
         {"a dry run", [](TempFolder&) {}, "add --dry-run 3/16/85 Dentist", 0, ""},

@@ -552,6 +552,17 @@ int run_parsed(int argc, const char* const* argv, const Launch& launch) {
         }
         if (config->parsed()) return run_config(config_arguments, a.data, "kelm", launch.out, launch.err);
         return start_in_data_folder(a.data, launch.start_organiser);
+    } catch (const CLI::RequiredError& e) {
+        // A command without the words it works on, said in its own terms.
+        const std::pair<const CLI::App*, const char*> needs[] = {
+            {add, "add needs the item's text, as in: kelm add tomorrow 3pm Dentist"},
+            {imp, "import needs a file, a folder or - (standard input)"},
+            {search, "search needs a term to find"},
+            {query, "query needs a term to look up"},
+        };
+        for (const auto& [command, message] : needs)
+            if (command->parsed()) return usage_error(message, launch.err);
+        return usage_error(e.what(), launch.err);
     } catch (const CLI::ParseError& e) {
         if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return app.exit(e, launch.out, launch.err);
         return usage_error(e.what(), launch.err);

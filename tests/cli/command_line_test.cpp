@@ -57,7 +57,13 @@ TEST_F(CommandLine, HelpVersionAndRefusedArgumentsTouchNothing) {
         {"export --vcf - --kind both", 2, "", "--report"},
         {"export --csv - --report 13/85", 2, "", "MM/YY"},
         {"export --csv - --report 3/85 --from 20 --to 5", 2, "", "--from 20 is after --to 5"},
-        {"import", 2, "", "FILE"},
+        {"import", 2, "", "import needs a file, a folder or -"},
+        {"import --dry-run", 2, "", "import needs a file"},
+        {"add", 2, "", "add needs the item's text"},
+        {"add --obligation --amount 5", 2, "", "add needs the item's text"},
+        {"search", 2, "", "search needs a term"},
+        {"query", 2, "", "query needs a term"},
+        {"remind", 2, "", "--due"},
         {"-D", 2, "", "--data"},
     };
     for (const Case& c : cases) {

@@ -53,8 +53,8 @@ constexpr std::string_view kUsageText =
     "       kelm [-D DIR] import FILE|DIR|- ... [--dry-run]\n"
     "       kelm [-D DIR] remind (--due | --daemon)\n"
     "       kelm [-D DIR] add [OPTIONS] [DATE] [TIME] TEXT...\n"
-    "       kelm [-D DIR] note [--pad NAME] TEXT...\n"
-    "       kelm [-D DIR] card [LINE...]\n"
+    "       kelm [-D DIR] note ([--pad NAME] [--dry-run] TEXT... | --list)\n"
+    "       kelm [-D DIR] card [--dry-run] [LINE...]\n"
     "       kelm [-D DIR] search [--book] [--notes] [--cards] TERM...\n"
     "       kelm [-D DIR] next [--format FORMAT]\n"
     "       kelm [-D DIR] query TERM...\n"
@@ -366,7 +366,6 @@ void add_remind_options(CLI::App& command, RemindArguments& a) {
     CLI::Option* daemon =
         command.add_flag("--daemon", a.daemon, "give each warning as it comes, until stopped (one a data folder)");
     due->excludes(daemon);
-    command.require_option(1);
 }
 
 void add_add_options(CLI::App& command, AddArguments& a) {
@@ -493,7 +492,10 @@ int run_parsed(int argc, const char* const* argv, const Launch& launch) {
     sync->add_flag("--dry-run", a.dry_run, "print what would be done, writing nothing");
     sync->add_flag("--force", a.force, "go on when many items would be deleted, or fill an empty folder");
 
-    CLI::App* remind = app.add_subcommand("remind", "give the alarm's warnings while the organiser is closed");
+    // One of its two options is checked after parsing: the parser's own
+    // requirement adds a line, and a trailing blank, to the description.
+    CLI::App* remind =
+        app.add_subcommand("remind", "give the alarm's warnings while the organiser is closed (--due or --daemon)");
     RemindArguments remind_arguments;
     add_remind_options(*remind, remind_arguments);
 
@@ -541,6 +543,8 @@ int run_parsed(int argc, const char* const* argv, const Launch& launch) {
         if (sync->parsed()) return run_sync(a);
         // The commands that take the data folder as it is chosen, once, here.
         if (app.get_subcommands().size() == 1 && !config->parsed()) {
+            if (remind->parsed() && !remind_arguments.due && !remind_arguments.daemon)
+                throw UsageError("remind needs --due or --daemon");
             const fs::path data = choose_data_folder(a.data, Environment::of_process());
             if (remind->parsed()) return run_remind(remind_arguments, data, launch.out, launch.err);
             if (search->parsed()) return run_search(search_arguments, data, launch.out, launch.err);

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <functional>
 #include <iostream>
+#include <optional>
 
 #include "cli/clock.h"
 #include "cli/item_words.h"
@@ -245,11 +246,14 @@ platform::FolderLock lock_folder(const fs::path& data) {
     return std::move(*lock);
 }
 
-// Runs the work under the folder's lock (none for a dry run) and turns its
-// refusals into a message and a status; what it printed must reach standard output.
+// Checks the words, then runs the work under the folder's lock (none for a
+// dry run), and turns their refusals into a message and a status: words
+// refused leave the folder untouched, not even made. What the work printed
+// must reach standard output.
 int with_folder(const fs::path& data, bool dry_run, std::ostream& out, std::ostream& err,
-                const std::function<int()>& work) {
+                const std::function<void()>& check, const std::function<int()>& work) {
     try {
+        check();
         platform::FolderLock lock;
         if (!dry_run) lock = lock_folder(data);
         const int status = work();
@@ -374,46 +378,49 @@ ItemWords parse_item_words(const std::vector<std::string>& words, calendar::Pack
 }
 
 int run_add(const AddArguments& a, const fs::path& data, std::ostream& out, std::ostream& err) {
-    return with_folder(data, a.dry_run, out, err, [&] {
-        const CommandClock clock = CommandClock::of_process();
-        const calendar::PackedDate today = clock.today();
-        const settings::Settings s = settings::read_settings(data).settings;
-        const ItemWords words = parse_item_words(a.words, today, s.dates);
-        platform::Files files(data, {});
-        storage::Storage storage(files);
-        storage.require_journal();
+    const CommandClock clock = CommandClock::of_process();
+    const calendar::PackedDate today = clock.today();
+    const settings::Settings s = settings::read_settings(data).settings;
+    std::optional<ItemWords> parsed;
+    return with_folder(
+        data, a.dry_run, out, err, [&] { parsed = parse_item_words(a.words, today, s.dates); },
+        [&] {
+            const ItemWords& words = *parsed;
+            platform::Files files(data, {});
+            storage::Storage storage(files);
+            storage.require_journal();
 
-        Record r;
-        r.date = words.date;
-        r.time = static_cast<std::int16_t>(words.time);
-        r.set_text(words.text);
-        if (!a.amount.empty()) parse_amount_option(a.amount, r);
-        if (a.taxable) r.flags |= accountant::kTaxable;
-        if (a.business) r.flags |= accountant::kBusiness;
-        // The day list takes the default kind of CONFIG.MRT; the perpetual list always asks.
-        const int kind = display_settings_of(storage)[console::DisplaySettings::kDefaultKind];
-        const bool obligation = a.obligation || (a.every.empty() && !a.appointment && kind != 0 && kind != 'A');
-        if (!obligation) r.flags |= accountant::kAppointment;
+            Record r;
+            r.date = words.date;
+            r.time = static_cast<std::int16_t>(words.time);
+            r.set_text(words.text);
+            if (!a.amount.empty()) parse_amount_option(a.amount, r);
+            if (a.taxable) r.flags |= accountant::kTaxable;
+            if (a.business) r.flags |= accountant::kBusiness;
+            // The day list takes the default kind of CONFIG.MRT; the perpetual list always asks.
+            const int kind = display_settings_of(storage)[console::DisplaySettings::kDefaultKind];
+            const bool obligation = a.obligation || (a.every.empty() && !a.appointment && kind != 0 && kind != 'A');
+            if (!obligation) r.flags |= accountant::kAppointment;
 
-        std::string said = item_words(r.date, r, s.dates);
-        if (!a.every.empty()) {
-            r.start = r.date;
-            r.date = recurrence_for(a.every, words.date);
-            r.status = accountant::kPerpetual;
-            said = recurrence_words(r.date, s.dates) + " from " + said;
-        }
-        said += details_of(r);
-        if (a.dry_run) {
-            out << "Would add " << said << " (dry run, nothing written)\n";
+            std::string said = item_words(r.date, r, s.dates);
+            if (!a.every.empty()) {
+                r.start = r.date;
+                r.date = recurrence_for(a.every, words.date);
+                r.status = accountant::kPerpetual;
+                said = recurrence_words(r.date, s.dates) + " from " + said;
+            }
+            said += details_of(r);
+            if (a.dry_run) {
+                out << "Would add " << said << " (dry run, nothing written)\n";
+                return exit_status::kDone;
+            }
+            if (a.every.empty())
+                add_to_month(storage, r, today);
+            else
+                add_perpetual(storage, r);
+            out << "Added " << said << "\n";
             return exit_status::kDone;
-        }
-        if (a.every.empty())
-            add_to_month(storage, r, today);
-        else
-            add_perpetual(storage, r);
-        out << "Added " << said << "\n";
-        return exit_status::kDone;
-    });
+        });
 }
 
 // --- notes ---------------------------------------------------------------------------------
@@ -455,13 +462,17 @@ int run_note(const NoteArguments& a, const fs::path& data, std::ostream& out, st
         for (const std::string& name : notepad_names(data)) out << name << "\n";
         return out << std::flush ? exit_status::kDone : exit_status::kFailed;
     }
-    return with_folder(data, a.dry_run, out, err, [&] {
+    std::string line_text, pad_name;
+    const auto check = [&] {
         std::string text;
         for (const std::string& w : a.words) text += (text.empty() ? "" : " ") + w;
         if (text.find_first_not_of(' ') == std::string::npos) throw Refused("no text to add");
-        const std::string line_text = organiser_text(text, notepad::kNotepadCapacity, "the text");
+        line_text = organiser_text(text, notepad::kNotepadCapacity, "the text");
+        pad_name = organiser_text(a.pad, 64, "the notepad's name");
+    };
+    return with_folder(data, a.dry_run, out, err, check, [&] {
         notepad::Notepad pad(notepad::kNotepadCapacity);
-        pad.rename(organiser_text(a.pad, 64, "the notepad's name"));
+        pad.rename(pad_name);
         const std::string file = platform::file_name_of(pad.name());
         platform::Files files(data, {});
         storage::Storage storage(files);
@@ -492,8 +503,8 @@ int run_note(const NoteArguments& a, const fs::path& data, std::ostream& out, st
 // --- cards ---------------------------------------------------------------------------------
 
 int run_card(const CardArguments& a, const fs::path& data, std::istream& in, std::ostream& out, std::ostream& err) {
-    return with_folder(data, a.dry_run, out, err, [&] {
-        std::vector<std::string> lines = a.lines;
+    std::vector<std::string> lines = a.lines;
+    const auto check = [&] {
         if (lines.empty())
             for (std::string line; std::getline(in, line);) {
                 if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -501,6 +512,8 @@ int run_card(const CardArguments& a, const fs::path& data, std::istream& in, std
             }
         if (lines.size() > static_cast<std::size_t>(rolodisk::kFieldCount))
             throw Refused("a card has six lines; " + std::to_string(lines.size()) + " were given");
+    };
+    return with_folder(data, a.dry_run, out, err, check, [&] {
         platform::Files files(data, {});
         storage::Storage storage(files);
         rolodisk::CardFile cards(rolodisk::kCardFileCapacity);

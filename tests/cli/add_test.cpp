@@ -176,6 +176,14 @@ TEST(AddCommand, NothingIsWrittenWhenItCannotAllBeStored) {
         EXPECT_EQ(after, files) << c.name;
     }
 
+    // Words refused before the folder is touched: a folder not there yet is not made.
+    TempFolder parent;
+    for (const char* args : {"add -1d Dentist", "note ' '", "card 1 2 3 4 5 6 7"}) {
+        const KelmRun refused = run_kelm(std::string("-D new ") + args, parent.path(), kToday);
+        EXPECT_EQ(refused.status, 2) << args << ": " << refused.err;
+        EXPECT_FALSE(std::filesystem::exists(parent.path() / "new")) << args;
+    }
+
     TempFolder running;
     const platform::Expected<platform::FolderLock> organiser = platform::FolderLock::take(running.path());
     const KelmRun busy = run_kelm("-D . add 3/16/85 Dentist", running.path(), kToday);

@@ -10,6 +10,7 @@
 #include "cli/clock.h"
 #include "cli/item_words.h"
 #include "console/display_settings.h"
+#include "interchange/card_text.h"
 #include "interchange/text.h"
 #include "model/accountant/month_book.h"
 #include "model/accountant/reminders.h"
@@ -134,10 +135,21 @@ calendar::PackedDate date_in_order(std::string_view word, calendar::PackedDate t
     throw Refused("'" + std::string(word) + "' falls after 2099");
 }
 
+// A day counted back from today ("yesterday", -1d, -2w): meant as a date,
+// but one the grammar has no form for.
+bool looks_like_day_back(std::string_view w) {
+    if (w == "yesterday") return true;
+    if (w.size() < 3 || w[0] != '-' || (w.back() != 'd' && w.back() != 'w')) return false;
+    return all_digits(w.substr(1, w.size() - 2));
+}
+
 // A date word, or nothing when the word is no date at all.
 std::optional<calendar::PackedDate> parse_date_word(const std::string& word, calendar::PackedDate today,
                                                     calendar::DateOrder order) {
     const std::string w = lower(word);
+    if (looks_like_day_back(w))
+        throw Refused("'" + word + "' is no date add takes: give today, tomorrow, a weekday, +3d, +2w, " +
+                      std::string(calendar::date_form(order)) + " or YYYY-MM-DD");
     if (w == "today") return today;
     if (w == "tomorrow") return add_days(today, 1);
     if (const std::optional<int> weekday = weekday_named(w)) {
@@ -499,11 +511,12 @@ int run_card(const CardArguments& a, const fs::path& data, std::istream& in, std
             const std::string text = organiser_text(lines[f], rolodisk::kFieldWidth, "line " + std::to_string(f + 1));
             std::copy(text.begin(), text.end(), cards.form()[f].begin());
         }
-        const std::string name = interchange::utf8_of_cp437(std::string(rolodisk::field_of(cards.form(), 0)));
         const rolodisk::CardFile::StoreResult stored = cards.finish_editing();
         if (stored == rolodisk::CardFile::StoreResult::kBlank) throw Refused("the card is blank");
         if (stored == rolodisk::CardFile::StoreResult::kFull) throw NoRoom("ERROR - Rolodisk FULL");
-        const std::string shown = name.substr(0, name.find_last_not_of(' ') + 1);
+        // The card as the store holds it (the name's first letter raised,
+        // trailing blanks gone), not as it was typed.
+        const std::string shown = interchange::utf8_card_line(cards.store().current_text());
         if (a.dry_run) {
             out << "Would add the card " << shown << " (dry run, nothing written)\n";
             return exit_status::kDone;

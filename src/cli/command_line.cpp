@@ -53,8 +53,8 @@ constexpr std::string_view kUsageText =
     "       kelm [-D DIR] import FILE|DIR|- ... [--dry-run]\n"
     "       kelm [-D DIR] remind (--due | --daemon)\n"
     "       kelm [-D DIR] add [OPTIONS] [DATE] [TIME] TEXT...\n"
-    "       kelm [-D DIR] note [--pad NAME] TEXT...\n"
-    "       kelm [-D DIR] card [LINE...]\n"
+    "       kelm [-D DIR] note ([--pad NAME] [--dry-run] TEXT... | --list)\n"
+    "       kelm [-D DIR] card [--dry-run] [LINE...]\n"
     "       kelm [-D DIR] search [--book] [--notes] [--cards] TERM...\n"
     "       kelm [-D DIR] next [--format FORMAT]\n"
     "       kelm [-D DIR] query TERM...\n"
@@ -157,7 +157,8 @@ CLI::Option* add_choice(CLI::App* app, const std::string& name, int& choice, con
 }
 
 // A file through the atomic save in its own folder, so that a failed export
-// leaves the file it would replace whole; "-" is standard output.
+// leaves the file it would replace whole; "-" is standard output. A folder
+// that is not there was never the data folder: it is no such folder, not gone.
 void write_output(const std::string& target, const std::string& text, std::ostream& out) {
     if (target == "-") {
         out << text;
@@ -167,8 +168,11 @@ void write_output(const std::string& target, const std::string& text, std::ostre
     const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
     platform::Files files(folder, {});
     const std::vector<std::uint8_t> bytes(text.begin(), text.end());
-    if (const std::optional<platform::Failure> failure = files.write(path.filename().string(), bytes))
+    if (const std::optional<platform::Failure> failure = files.write(path.filename().string(), bytes)) {
+        if (failure->error == ENOENT)
+            throw std::runtime_error("cannot write " + target + ": no such folder " + folder.string());
         throw std::runtime_error("cannot write " + target + ": " + failure->reason + "; it is as it was");
+    }
 }
 
 // Reads all of an open file, up to the limit; the reason when it could not.
@@ -191,7 +195,14 @@ std::string read_all(int fd, const std::string& name) {
 // that a named pipe nobody writes to cannot hang the run.
 std::string read_input(const std::string& name) {
     const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) throw std::runtime_error("cannot read " + name + ": " + platform::failure_reason(errno));
+    if (fd < 0) {
+        // A name that is not there is no such file, not the data folder gone.
+        const int error = errno;
+        const std::string reason = error != ENOENT       ? platform::failure_reason(error)
+                                   : name.ends_with('/') ? "no such folder"
+                                                         : "no such file";
+        throw std::runtime_error("cannot read " + name + ": " + reason);
+    }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
@@ -361,7 +372,6 @@ void add_remind_options(CLI::App& command, RemindArguments& a) {
     CLI::Option* daemon =
         command.add_flag("--daemon", a.daemon, "give each warning as it comes, until stopped (one a data folder)");
     due->excludes(daemon);
-    command.require_option(1);
 }
 
 void add_add_options(CLI::App& command, AddArguments& a) {
@@ -496,7 +506,10 @@ int run_parsed(int argc, const char* const* argv, const Launch& launch) {
                    "go on although the run deletes many items, or all those synced with a collection (listed first), "
                    "or fills an empty data folder");
 
-    CLI::App* remind = app.add_subcommand("remind", "give the alarm's warnings while the organiser is closed");
+    // One of its two options is checked after parsing: the parser's own
+    // requirement adds a line, and a trailing blank, to the description.
+    CLI::App* remind =
+        app.add_subcommand("remind", "give the alarm's warnings while the organiser is closed (--due or --daemon)");
     RemindArguments remind_arguments;
     add_remind_options(*remind, remind_arguments);
 
@@ -544,6 +557,8 @@ int run_parsed(int argc, const char* const* argv, const Launch& launch) {
         if (sync->parsed()) return run_sync(a);
         // The commands that take the data folder as it is chosen, once, here.
         if (app.get_subcommands().size() == 1 && !config->parsed()) {
+            if (remind->parsed() && !remind_arguments.due && !remind_arguments.daemon)
+                throw UsageError("remind needs --due or --daemon");
             const fs::path data = choose_data_folder(a.data, Environment::of_process());
             if (remind->parsed()) return run_remind(remind_arguments, data, launch.out, launch.err);
             if (search->parsed()) return run_search(search_arguments, data, launch.out, launch.err);
@@ -555,6 +570,17 @@ int run_parsed(int argc, const char* const* argv, const Launch& launch) {
         }
         if (config->parsed()) return run_config(config_arguments, a.data, "kelm", launch.out, launch.err);
         return start_in_data_folder(a.data, launch.start_organiser);
+    } catch (const CLI::RequiredError& e) {
+        // A command without the words it works on, said in its own terms.
+        const std::pair<const CLI::App*, const char*> needs[] = {
+            {add, "add needs the item's text, as in: kelm add tomorrow 3pm Dentist"},
+            {imp, "import needs a file, a folder or - (standard input)"},
+            {search, "search needs a term to find"},
+            {query, "query needs a term to look up"},
+        };
+        for (const auto& [command, message] : needs)
+            if (command->parsed()) return usage_error(message, launch.err);
+        return usage_error(e.what(), launch.err);
     } catch (const CLI::ParseError& e) {
         if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return app.exit(e, launch.out, launch.err);
         return usage_error(e.what(), launch.err);

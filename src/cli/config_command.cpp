@@ -31,8 +31,9 @@ constexpr const char* kFooter =
     "\n"
     "CONFIG.MRT is written in the data folder (-D DIR, else the current\n"
     "folder when it holds Kelm files, else $XDG_DATA_HOME/kelm) unless\n"
-    "--output names a file; the settings not named keep the standard values\n"
-    "(80 columns, readable colours), or those of the file given with --from.\n"
+    "--output names a file; the settings not named keep their values in the\n"
+    "file written (or in the file given with --from), or the standard ones\n"
+    "(80 columns, readable colours) when there is no such file yet.\n"
     "kelm.toml's settings are written beside it (see kelm.toml(5)).\n"
     "--show describes the file (the one that ships when the folder has none)\n"
     "and the kelm.toml beside it. Nothing is written when a setting is wrong.\n"
@@ -97,13 +98,16 @@ struct FileBytes {
 };
 
 // Reads the first bytes of the file, found as the organiser finds it (without
-// regard to case).
-std::optional<FileBytes> read_config_file(const fs::path& given) {
+// regard to case); `missing` tells a file that is not there from one that
+// could not be read.
+std::optional<FileBytes> read_config_file(const fs::path& given, bool* missing = nullptr) {
     const fs::path dir = folder_of(given);
     platform::Files files(dir, {});
     const std::optional<std::string> name = files.find_in_data(given.filename().string());
+    if (missing) *missing = !name;
     if (!name) return std::nullopt;
     platform::ReadResult read = files.read(*name, DisplaySettings::kImageSize);
+    if (missing) *missing = read.status == platform::ReadResult::Status::kMissing;
     if (read.status != platform::ReadResult::Status::kRead) return std::nullopt;
     return FileBytes{dir / *name, read.file_size, std::move(read.bytes)};
 }
@@ -129,13 +133,14 @@ public:
 
     int show(const std::optional<fs::path>& named, const fs::path& fallback) {
         const fs::path path = named.value_or(fallback);
-        const std::optional<FileBytes> file = read_config_file(path);
+        bool missing = false;
+        const std::optional<FileBytes> file = read_config_file(path, &missing);
         int status = exit_status::kDone;
         if (!file && !named) {
             m_out << "No CONFIG.MRT in " << folder_of(path).string() << "; the organiser uses the one that ships:\n"
                   << console::describe_config(console::readable_settings().image());
         } else if (!file) {
-            status = fail("cannot read " + path.string());
+            status = fail("cannot read " + path.string() + (missing ? ": no such file" : ""));
         } else {
             m_out << described_file(*file);
         }
@@ -184,13 +189,17 @@ public:
         return exit_status::kDone;
     }
 
+    // An edit: the settings named are laid over those of --from, else of the
+    // file replaced, else the standard ones when there is none yet.
     int write_config(const ConfigArguments& a, const fs::path& target) {
         DisplaySettings words = console::readable_settings();
-        if (a.from) {
-            const std::optional<FileBytes> file = read_config_file(*a.from);
-            if (!file) return fail("cannot read " + *a.from);
+        bool missing = false;
+        const fs::path source = a.from ? fs::path(*a.from) : target;
+        if (const std::optional<FileBytes> file = read_config_file(source, &missing)) {
             words = DisplaySettings{}.overlaid_with(file->head);
             words.normalise_columns();
+        } else if (a.from || !missing) {
+            return fail("cannot read " + source.string() + (missing ? ": no such file" : "") + "; nothing written.");
         }
         for (const auto& [setting, value] : a.words) {
             if (std::optional<std::string> message = console::apply_config_setting(*setting, value, words))
@@ -231,7 +240,8 @@ void add_config_options(CLI::App& app, ConfigArguments& a) {
     app.footer(kFooter);
     app.add_option("--output", a.output, "the file to write (default: CONFIG.MRT in the data folder)")
         ->type_name("FILE");
-    app.add_option("--from", a.from, "start from this file's settings")->type_name("FILE");
+    app.add_option("--from", a.from, "start from this file's settings (default: the file written, when it exists)")
+        ->type_name("FILE");
     CLI::Option* show = app.add_option("--show", a.show_file, "describe the file and the kelm.toml beside it")
                             ->type_name("[FILE]")
                             ->expected(0, 1);

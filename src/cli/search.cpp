@@ -126,12 +126,8 @@ std::vector<std::string> matching_cards(const fs::path& data, const std::string&
 }
 
 void search_cards(const fs::path& data, const std::string& term, std::vector<std::string>& out) {
-    for (const std::string& text : matching_cards(data, term)) {
-        std::string line;
-        for (const std::string& field : interchange::utf8_lines_of_card(text))
-            if (!field.empty()) line += (line.empty() ? "" : " / ") + field;
-        out.push_back("card: " + line);
-    }
+    for (const std::string& text : matching_cards(data, term))
+        out.push_back("card: " + interchange::utf8_card_line(text));
 }
 
 // The e-mail addresses in a line: words with an @ between other characters.

@@ -19,6 +19,13 @@ CardLines utf8_lines_of_card(std::string_view card_text) {
     return lines;
 }
 
+std::string utf8_card_line(std::string_view card_text) {
+    std::string line;
+    for (const std::string& field : utf8_lines_of_card(card_text))
+        if (!field.empty()) line += (line.empty() ? "" : " / ") + field;
+    return line;
+}
+
 std::string card_text_of_lines(const std::vector<std::string>& lines, const std::string& what, ImportReport& report) {
     std::string text;
     bool cut = lines.size() > static_cast<std::size_t>(rolodisk::kFieldCount);

@@ -17,6 +17,9 @@ using CardLines = std::array<std::string, 6>;
 // The six lines of a card text as UTF-8.
 CardLines utf8_lines_of_card(std::string_view card_text);
 
+// The card in one line of UTF-8: its lines that are not blank, joined by " / ".
+std::string utf8_card_line(std::string_view card_text);
+
 // A card text from UTF-8 lines: the first six, each converted (characters the
 // set lacks as "?", counted) and cut at the field's width (counted once per
 // card, with lines beyond the sixth). `what` names the card in the report.

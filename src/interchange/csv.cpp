@@ -296,11 +296,14 @@ std::vector<std::string> read_card_rows(std::string_view text, ImportReport& rep
     });
     // Another program's heading row: its columns mapped into the six lines.
     if (!kelm_heading && known > 0) {
-        std::string unknown;
+        // Every column whose values go nowhere is named, the known ones
+        // (Birthday, Nickname) as well as those Kelm has never heard of.
+        std::string dropped;
         for (std::size_t i = 0; i < headings.size(); ++i)
-            if (headings[i].column == Column::kUnknown && !bare(rows[0][i]).empty())
-                unknown += (unknown.empty() ? "" : ", ") + bare(rows[0][i]);
-        if (!unknown.empty()) report.notes.push_back("columns not kept: " + unknown);
+            if ((headings[i].column == Column::kUnknown || headings[i].column == Column::kIgnored) &&
+                !bare(rows[0][i]).empty())
+                dropped += (dropped.empty() ? "" : ", ") + bare(rows[0][i]);
+        if (!dropped.empty()) report.notes.push_back("columns not kept: " + dropped);
         for (std::size_t i = 1; i < rows.size(); ++i)
             cards.push_back(
                 card_text_of_lines(card_lines_of(headings, rows[i]), "row " + std::to_string(i + 1), report));

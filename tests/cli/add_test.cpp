@@ -55,6 +55,11 @@ TEST(AddWords, DatesTimesAndTextAgainstToday) {
         {"12/22/2026", {"Train 8:15 to Paris"}, pack_date(2026, 12, 22), 0, "Train 8:15 to Paris"},
         {"12/22/2026", {"Café", "Müller", "½"}, pack_date(2026, 12, 22), 0, "Caf\x82 M\x81ller \xAB"},
         {"12/22/2026", {"4", "people"}, pack_date(2026, 12, 22), 0, "4 people"},
+        // What follows a date or a time is text, whatever it looks like.
+        {"12/22/2026", {"today", "yesterday", "-1d"}, pack_date(2026, 12, 22), 0, "yesterday -1d"},
+        {"12/22/2026", {"9am", "-2w", "review"}, pack_date(2026, 12, 22), 900, "-2w review"},
+        {"12/22/2026", {"yesterday's", "leftovers"}, pack_date(2026, 12, 22), 0, "yesterday's leftovers"},
+        {"12/22/2026", {"-5", "outside"}, pack_date(2026, 12, 22), 0, "-5 outside"},
     };
     // clang-format on
     for (const WordsCase& c : cases) {
@@ -71,7 +76,8 @@ TEST(AddWords, WhatLooksLikeADateOrATimeButIsNoneIsRefused) {
     for (const std::vector<std::string>& words : std::vector<std::vector<std::string>>{
              {"25:00", "x"}, {"9:60", "x"}, {"13pm", "x"}, {"3.30pm", "x"}, {"9:5", "x"}, {"12am", "x"},
              {"0:00", "x"}, {"tomorrow", "Dentist", "3pm"}, {"2/30", "x"}, {"13/1/27", "x"}, {"+3x", "x"},
-             {"2/29/27", "x"}, {"1/1/2100", "x"}, {"tomorrow"}, {"3pm"}, {"日本"},
+             {"2/29/27", "x"}, {"1/1/2100", "x"}, {"yesterday", "x"}, {"Yesterday", "x"}, {"-1d", "x"},
+             {"-2w", "x"}, {"tomorrow"}, {"3pm"}, {"日本"},
              {"a description of more than twenty-seven characters"}}) {
         std::string input;
         for (const std::string& w : words) input += "[" + w + "]";
@@ -149,6 +155,7 @@ TEST(AddCommand, NothingIsWrittenWhenItCannotAllBeStored) {
         {"a full card store", [](TempFolder& f) { f.write_file("ROLODISK.MRT", full_card_store(rolodisk::kCardFileCapacity + rolodisk::kStoreReserve)); },
          "card 'Zed' 'Street 1'", 1, "Rolodisk FULL"},
         {"a time that is none", [](TempFolder&) {}, "add 3/16/85 25:00 Dentist", 2, "looks like a time"},
+        {"a day back", [](TempFolder&) {}, "add -1d Dentist", 2, "'-1d' is no date add takes: give today, tomorrow"},
         {"a card of seven lines", [](TempFolder&) {}, "card 1 2 3 4 5 6 7", 2, "six lines"},
         {"a card line too long", [](TempFolder&) {}, "card 'A name far longer than the field'", 2, "25 fit"},
         {"a dry run", [](TempFolder&) {}, "add --dry-run 3/16/85 Dentist", 0, ""},
@@ -187,12 +194,16 @@ TEST(NoteAndCardCommands, AppendALineAndAddACardAsTheScreensDo) {
               std::string("first\0second line\0", 18) + long_text + '\0' + long_text + std::string("\0\0\0\0", 4));
     EXPECT_EQ(run_kelm("-D . note --list", folder.path()).out, "work\n");
 
-    folder.write_file("card.txt", "müller, Hans\nHauptstr. 1\n\nhans@example.org\n");
-    const std::string command = "cd '" + folder.path().string() + "' && " KELM_PROGRAM " -D . card < card.txt > /dev/null";
+    folder.write_file("card.txt", "müller, Hans  \nHauptstr. 1\n\nhans@example.org\n");
+    const std::string command = "cd '" + folder.path().string() + "' && " KELM_PROGRAM " -D . card < card.txt > said.txt";
     EXPECT_EQ(std::system(command.c_str()), 0);
     const std::vector<std::uint8_t> cards = folder.read_file("ROLODISK.MRT");
     constexpr char kStored[] = "M\x81ller, Hans\nHauptstr. 1\n\nhans@example.org\n\n\0\0\0";  // and the last NUL
     EXPECT_EQ(std::string(cards.begin(), cards.end()), std::string(kStored, sizeof kStored));
+    // What was stored is said, as search shows it, not what was typed.
+    const std::vector<std::uint8_t> said = folder.read_file("said.txt");
+    EXPECT_EQ(std::string(said.begin(), said.end()), "Added the card Müller, Hans / Hauptstr. 1 / hans@example.org\n");
+    EXPECT_EQ(run_kelm("-D . card --dry-run a b", folder.path()).out, "Would add the card A / b (dry run, nothing written)\n");
 }
 
 }  // namespace

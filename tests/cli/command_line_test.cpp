@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "platform/folder_lock.h"
 #include "run_kelm.h"
@@ -57,7 +59,13 @@ TEST_F(CommandLine, HelpVersionAndRefusedArgumentsTouchNothing) {
         {"export --vcf - --kind both", 2, "", "--report"},
         {"export --csv - --report 13/85", 2, "", "MM/YY"},
         {"export --csv - --report 3/85 --from 20 --to 5", 2, "", "--from 20 is after --to 5"},
-        {"import", 2, "", "FILE"},
+        {"import", 2, "", "import needs a file, a folder or -"},
+        {"import --dry-run", 2, "", "import needs a file"},
+        {"add", 2, "", "add needs the item's text"},
+        {"add --obligation --amount 5", 2, "", "add needs the item's text"},
+        {"search", 2, "", "search needs a term"},
+        {"query", 2, "", "query needs a term"},
+        {"remind", 2, "", "--due"},
         {"-D", 2, "", "--data"},
     };
     for (const Case& c : cases) {
@@ -74,6 +82,48 @@ TEST_F(CommandLine, HelpVersionAndRefusedArgumentsTouchNothing) {
     // help is a command of its own, with the text --help prints.
     EXPECT_EQ(run("help").out, run("--help").out);
     EXPECT_EQ(run("help import").out, run("import --help").out);
+}
+
+// The usage that follows every refusal names each option a command's help
+// lists (add and config sum theirs up), the manual's synopsis puts -D before
+// every command the usage does, and no help line ends in a blank.
+TEST_F(CommandLine, UsageManualAndHelpAgreeOnEveryCommand) {
+    const std::string usage = run("--bogus").err;
+    std::ifstream manual(fs::path(KELM_SOURCE_DIR) / "docs/man/kelm.1.scd");
+    std::string synopsis;
+    for (std::string line; std::getline(manual, line) && line != "# DESCRIPTION";) synopsis += line + "\n";
+    ASSERT_NE(synopsis.find("# SYNOPSIS"), std::string::npos);
+
+    std::istringstream help_list(run("--help").out);
+    std::vector<std::string> commands;
+    bool in_list = false;
+    for (std::string line; std::getline(help_list, line);) {
+        if (line == "Subcommands:") in_list = true;
+        else if (in_list && line.size() > 2 && line[2] != ' ') commands.push_back(line.substr(2, line.find(' ', 2) - 2));
+    }
+    ASSERT_GE(commands.size(), 12u);
+    for (const std::string& command : commands) {
+        // The command's usage: its lines up to the next command's.
+        const std::size_t at = usage.find(" " + command + " ");
+        ASSERT_NE(at, std::string::npos) << command << " in\n" << usage;
+        const std::size_t end = usage.find("kelm ", at);
+        const std::string usage_lines = usage.substr(at, end == std::string::npos ? end : end - at);
+        const std::string help = run("help " + command).out;
+        std::istringstream lines(help);
+        for (std::string line; std::getline(lines, line);) {
+            EXPECT_TRUE(line.empty() || line.back() != ' ') << command << ": '" << line << "'";
+            const std::size_t dashes = line.find("--");
+            if (command == "add" || command == "config" || line.rfind("  -", 0) != 0 || dashes == std::string::npos)
+                continue;
+            const std::string option = line.substr(dashes, line.find_first_of(" ,", dashes) - dashes);
+            if (option != "--help") {
+                EXPECT_NE(usage_lines.find(option), std::string::npos) << command << " " << option << " in\n" << usage;
+            }
+        }
+        if (usage.find("kelm [-D DIR] " + command + " ") != std::string::npos) {
+            EXPECT_NE(synopsis.find("*kelm* [*-D* _DIR_] *" + command + "*"), std::string::npos) << command;
+        }
+    }
 }
 
 TEST_F(CommandLine, DataFolderNamedBeforeTheCommand) {
@@ -201,6 +251,25 @@ TEST_F(CommandLine, AVanishedCurrentFolderIsAOneLineError) {
         EXPECT_NE(WEXITSTATUS(raw), 0) << args;
         EXPECT_EQ(text.rfind("kelm: ", 0), 0u) << args << ": " << text;
         EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << args << ": " << text;
+    }
+}
+
+// A name the user gave that is not there is named as such; "folder gone" is
+// for the data folder vanishing under a running command.
+TEST_F(CommandLine, AMissingFileOrFolderIsNamedAsWhatItIs) {
+    struct Case {
+        std::string args, message;
+    };
+    for (const Case& c : {
+             Case{"import missing.ics", "kelm: cannot read missing.ics: no such file\n"},
+             Case{"import nodir/", "kelm: cannot read nodir/: no such folder\n"},
+             Case{"-D s export --ics nodir/x.ics", "kelm: cannot write nodir/x.ics: no such folder nodir\n"},
+             Case{"config --from missing.mrt --columns 40",
+                  "kelm: cannot read missing.mrt: no such file; nothing written.\n"},
+         }) {
+        const KelmRun r = run(c.args);
+        EXPECT_EQ(r.status, 1) << c.args;
+        EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << c.args << "\n" << r.err;
     }
 }
 

@@ -99,14 +99,29 @@ TEST_F(ConfigTool, WritesTheNamedSettingsOverTheStandardOnes) {
     ASSERT_EQ(run({"--from", path("CONFIG.MRT"), "--output", path("OTHER.MRT"), "--kind", "obligation"}), 0);
     expected[DisplaySettings::kDefaultKind] = 'O';
     EXPECT_EQ(words_of("OTHER.MRT"), expected);
+
+    // Without --from a write edits the file it replaces; --from still wins over it.
+    ASSERT_EQ(run({"--output", path("CONFIG.MRT"), "--columns", "80"}), 0) << m_err.str();
+    expected[DisplaySettings::kDefaultKind] = 'A';
+    expected[DisplaySettings::kColumnCount] = 80;
+    EXPECT_EQ(words_of("CONFIG.MRT"), expected);
+    write("STANDARD.MRT", image_of(console::readable_settings()));
+    ASSERT_EQ(run({"--from", path("STANDARD.MRT"), "--output", path("OTHER.MRT"), "--dimming", "off"}), 0);
+    DisplaySettings standard = console::readable_settings();
+    standard[DisplaySettings::kDimmingSwitch] = 1;
+    EXPECT_EQ(words_of("OTHER.MRT"), standard);
 }
 
-TEST_F(ConfigTool, WritesCONFIGInTheDataFolderByDefaultAndFindsItWithoutRegardToCase) {
-    write("config.mrt", image_of(console::readable_settings()));
-    const int status = run({"-D", m_dir.string(), "--rolodisk", "white on magenta", "--columns", "80"});
+TEST_F(ConfigTool, EditsCONFIGInTheDataFolderByDefaultAndFindsItWithoutRegardToCase) {
+    DisplaySettings old = console::readable_settings();
+    old[DisplaySettings::kModuleColour0 + 2] = 0x30;
+    write("config.mrt", image_of(old));
+    const int status = run({"-D", m_dir.string(), "--rolodisk", "white on magenta", "--columns", "40"});
     ASSERT_EQ(status, 0) << m_err.str();
     EXPECT_FALSE(fs::exists(m_dir / "CONFIG.MRT.new"));
-    EXPECT_EQ(words_of("config.mrt")[DisplaySettings::kModuleColour0 + 3], 0x5F);
+    old[DisplaySettings::kModuleColour0 + 3] = 0x5F;
+    old[DisplaySettings::kColumnCount] = 40;
+    EXPECT_EQ(words_of("config.mrt"), old);
 }
 
 TEST_F(ConfigTool, RefusesBadInputAndWritesNothing) {
@@ -285,8 +300,11 @@ TEST_F(ConfigTool, KelmTomlKeepsWhatTheUserWrote) {
 TEST_F(ConfigTool, TheKelmCommandWritesIntoTheDataFolderNamed) {
     const fs::path elsewhere = m_dir / "elsewhere";
     fs::create_directories(elsewhere);
-    const test::KelmRun written = test::run_kelm("-D " + path("data") + " config --columns 40", elsewhere);
+    const test::KelmRun written = test::run_kelm("-D " + path("data") + " config --notepad 'black on cyan'", elsewhere);
     ASSERT_EQ(written.status, 0) << written.err;
+    const test::KelmRun edited = test::run_kelm("-D " + path("data") + " config --columns 40", elsewhere);
+    ASSERT_EQ(edited.status, 0) << edited.err;
+    EXPECT_NE(edited.out.find("Note Pad window:     black on cyan"), std::string::npos) << edited.out;
     EXPECT_EQ(words_of("data/CONFIG.MRT")[DisplaySettings::kColumnCount], 40);
     EXPECT_FALSE(fs::exists(elsewhere / "CONFIG.MRT"));
 

@@ -168,9 +168,14 @@ TEST_F(ImportSafety, SignalsAtRandomMomentsLeaveEveryFileAsBeforeOrAsAfter) {
         restore(data, before);
         const pid_t pid = start_kelm(import_args(), work.path() / "out.txt");
         ASSERT_GT(pid, 0);
-        std::this_thread::sleep_for(std::chrono::microseconds(random() % (span + span / 4)));
-        const int sig = signals[trial % 3];
-        const int target = trial / 3 % 3;  // kelm, the helper, the whole group
+        // Each target's ten signals spread over the run, more of them early,
+        // where the files are still being read: the k-th between (k/10)^2 and
+        // ((k+1)/10)^2 of it, so that every target is hit before the writes as
+        // well as during and after them however busy the machine.
+        const int target = trial % 3;  // kelm, the helper, the whole group
+        const double at = (trial / 3 + std::uniform_real_distribution<double>(0, 1)(random)) / 10;
+        std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long>(at * at * 1.25 * span)));
+        const int sig = signals[trial / 3 % 3];
         const pid_t helper = child_of(pid);
         if (target == 0 || (target == 1 && helper == 0)) ::kill(pid, sig);
         if (target == 1 && helper != 0) ::kill(helper, sig);

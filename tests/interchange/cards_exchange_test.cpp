@@ -132,6 +132,15 @@ TEST_F(CardsExchange, ForeignCardsAreCutReplacedAndCounted) {
     store.adopt_loaded();
     EXPECT_EQ(store.texts(), std::vector<std::string>{"Ada Lovelace\nAnalytical Engine Company\n+44 1234 567890\n"
                                                       "ada@example.org\n?\nsecond"});
+
+    // What is not kept is named as kelm's, after the file it is in.
+    std::ofstream(at("contacts.csv"), std::ios::binary) << "Name,Birthday,Nickname,Shoe Size,Phone\r\n"
+                                                           "Bo,1980-01-01,Bobby,44,555-0111\r\n";
+    const KelmRun csv = kelm("import '" + at("other.vcf").string() + "' '" + at("contacts.csv").string() + "' --dry-run", fresh);
+    EXPECT_EQ(csv.status, 0) << csv.err;
+    EXPECT_EQ(csv.err, "kelm: " + at("other.vcf").string() + ": card 1: cut to six lines of 25 characters\n"
+                       "kelm: " + at("other.vcf").string() + ": card 1: skipped, already present\n"
+                       "kelm: " + at("contacts.csv").string() + ": columns not kept: Birthday, Nickname, Shoe Size\n");
 }
 
 // Whatever is wrong with the input, the run says so, fails, and every file stays.
@@ -171,29 +180,35 @@ TEST(ContactCsv, CommonLayoutsAreMappedByTheirHeadings) {
     struct Case {
         std::string what, csv;
         std::vector<std::string> cards;
+        std::string not_kept;  // the columns the note names
     };
     const Case cases[] = {
         {"a desktop mail client's layout",
          "First Name,Middle Name,Last Name,Title,Company,Business Street,Business City,Business State,"
          "Business Postal Code,Home Phone,Mobile Phone,E-mail Address,E-mail Display Name,Notes\r\n"
          "Ada,,Lovelace,,Engines Ltd,1 Loom St,London,,N1 9GU,+44 20 7946 0000,,ada@example.org,Ada (Work),Met 1843\r\n",
-         {"Ada Lovelace\nEngines Ltd\n1 Loom St London N1 9GU\n+44 20 7946 0000\nada@example.org\nMet 1843"}},
+         {"Ada Lovelace\nEngines Ltd\n1 Loom St London N1 9GU\n+44 20 7946 0000\nada@example.org\nMet 1843"},
+         "E-mail Display Name"},
         {"a web mail's layout with numbered values and types",
          "Name,Given Name,Family Name,Group Membership,E-mail 1 - Type,E-mail 1 - Value,Phone 1 - Type,"
          "Phone 1 - Value,Address 1 - Type,Address 1 - Formatted,Address 1 - Street,Organization 1 - Name\r\n"
          "Grace Hopper,Grace,Hopper,* myContacts,* Work,grace@example.net ::: g@example.com,Mobile,555-0100,Home,"
          "\"12 Navy Way\nArlington\",12 Navy Way,\r\n",
-         {"Grace Hopper\n12 Navy Way Arlington\n555-0100\ngrace@example.net\ng@example.com\n"}},
+         {"Grace Hopper\n12 Navy Way Arlington\n555-0100\ngrace@example.net\ng@example.com\n"},
+         "Group Membership, E-mail 1 - Type, Phone 1 - Type, Address 1 - Type"},
         {"a mail client's address book",
          "First Name,Last Name,Display Name,Nickname,Primary Email,Secondary Email,Work Phone,Home Phone,"
          "Home Address,Home City,Home ZipCode,Organization,Notes\r\n"
          ",,Linus T,,linus@example.org,,,555-0199,,,,Kernel Org,\r\n",
-         {"Linus T\nKernel Org\n555-0199\nlinus@example.org\n\n"}},
+         {"Linus T\nKernel Org\n555-0199\nlinus@example.org\n\n"},
+         "Nickname"},
         {"six columns with a heading that is not Kelm's",
          "Name,Street,City,Phone,Email,Note\r\nBo Other,2 Elm St,Springfield,555-0111,bo@example.org,\r\n",
-         {"Bo Other\n2 Elm St Springfield\n555-0111\nbo@example.org\n\n"}},
+         {"Bo Other\n2 Elm St Springfield\n555-0111\nbo@example.org\n\n"},
+         ""},
         {"Kelm's own six lines without a heading", "Zed Zebra,,,,,last line only\r\n",
-         {"Zed Zebra\n\n\n\n\nlast line only"}},
+         {"Zed Zebra\n\n\n\n\nlast line only"},
+         ""},
     };
     for (const Case& c : cases) {
         interchange::ImportReport report;
@@ -205,6 +220,10 @@ TEST(ContactCsv, CommonLayoutsAreMappedByTheirHeadings) {
                       expected.substr(0, expected.find_last_not_of(" \n") + 1))
                 << c.what;
         }
+        EXPECT_EQ(report.notes,
+                  c.not_kept.empty() ? std::vector<std::string>{}
+                                     : std::vector<std::string>{"columns not kept: " + c.not_kept})
+            << c.what;
     }
     interchange::ImportReport report;
     try {

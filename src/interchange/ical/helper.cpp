@@ -113,7 +113,7 @@ int import(const std::filesystem::path& data, bool dry_run) {
         return fail(e.what());
     }
     const ImportReport total = run.total();
-    for (const std::string& note : total.notes) std::fprintf(stderr, "%s\n", note.c_str());
+    for (const std::string& note : total.notes) std::fprintf(stderr, "kelm: %s\n", note.c_str());
     if (total.no_room > 0 && !dry_run)
         return fail(std::to_string(total.no_room) + " items have no room (above); nothing imported");
     if (!dry_run) {

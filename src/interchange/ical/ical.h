@@ -71,6 +71,7 @@ public:
     void apply(const platform::Files& files);
 
     const std::vector<FileOutcome>& files() const { return m_outcomes; }
+    // The sums of the files' reports, each note after its file's name.
     ImportReport total() const;
 
     // The data files that apply() changed, and writing them with the atomic

@@ -211,7 +211,8 @@ ImportReport ImportRun::total() const {
     for (const FileOutcome& f : m_outcomes) {
         total.added += f.report.added, total.skipped += f.report.skipped, total.cut += f.report.cut;
         total.replaced_characters += f.report.replaced_characters, total.no_room += f.report.no_room;
-        total.notes.insert(total.notes.end(), f.report.notes.begin(), f.report.notes.end());
+        for (const std::string& note : f.report.notes)
+            total.notes.push_back(f.name.empty() ? note : f.name + ": " + note);
     }
     return total;
 }

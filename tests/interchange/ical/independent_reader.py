@@ -205,7 +205,7 @@ def check(kelm, path, zone, first, days, skipped):
         agenda = subprocess.run([kelm, "-D", data, "agenda", "--date", first.strftime("%m/%d/%y"), "--days",
                                  str(days)], env=env, capture_output=True, text=True).stdout
     problems = []
-    named = set(re.findall(r'^VEVENT "([^"]*)"[^\n]*: skipped, ', imported.stderr, re.M))
+    named = set(re.findall('^kelm: ' + re.escape(path) + r': VEVENT "([^"]*)"[^\n]*: skipped, ', imported.stderr, re.M))
     if named != skipped:
         problems.append("skipped and named: %s, expected: %s\n%s" % (sorted(named), sorted(skipped), imported.stderr))
     want = expected(path, tz.gettz(zone), first, last, skipped)

@@ -58,14 +58,14 @@ _kelm() {
         "") options="-D --data --help --version"
             [[ $cur != -* ]] && { COMPREPLY=($(compgen -W "$commands" -- "$cur")); return; } ;;
         agenda) options="--days --date --help" ;;
-        export) options="--ics --vcf --csv --vdir --cards --report --kind --status --business --tax --from --to --help" ;;
+        export) options="--ics --vcf --csv --vdir --new-vdir --cards --report --kind --status --business --tax --from --to --help" ;;
         import) options="--dry-run --help"
             [[ $cur != -* ]] && { COMPREPLY=($(compgen -f -- "$cur")); return; } ;;
         config) options="--output --from --show --columns --current --frame --highlight --appointments --module1
                  --notepad --module2 --rolodisk --module3 --calculator --module4 --dimming --numlock --kind --amount
                  --print --alarm-command --dates --day-marks --colour --lead-times --untimed-hour --sync-vdir
                  --sync-command --sync-conflicts --help" ;;
-        sync) options="--vdir --dry-run --force --help" ;;
+        sync) options="--vdir --new-vdir --dry-run --force --help" ;;
         remind) options="--due --daemon --help" ;;
         add) options="--obligation --appointment --amount --business --taxable --every --dry-run --help"
             [[ $cur != -* ]] && { COMPREPLY=($(compgen -W "today tomorrow monday tuesday wednesday thursday friday saturday sunday" -- "$cur")); return; } ;;

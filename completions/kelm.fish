@@ -41,6 +41,7 @@ complete -c kelm -n "__fish_seen_subcommand_from export" -l ics -r -F -d "the bo
 complete -c kelm -n "__fish_seen_subcommand_from export" -l vcf -r -F -d "the cards as vCard"
 complete -c kelm -n "__fish_seen_subcommand_from export" -l csv -r -F -d "CSV of the cards or a report"
 complete -c kelm -n "__fish_seen_subcommand_from export" -l vdir -r -a "(__fish_complete_directories)" -d "a folder for sync tools"
+complete -c kelm -n "__fish_seen_subcommand_from export" -l new-vdir -d "with --vdir: the vdir from now on"
 complete -c kelm -n "__fish_seen_subcommand_from export" -l cards -d "with --csv: the cards"
 complete -c kelm -n "__fish_seen_subcommand_from export" -l report -x -d "with --csv: a month's report, MM/YY"
 complete -c kelm -n "__fish_seen_subcommand_from export" -l kind -x -a "appointments obligations both"
@@ -76,6 +77,7 @@ complete -c kelm -n "__fish_seen_subcommand_from config" -l sync-command -x
 complete -c kelm -n "__fish_seen_subcommand_from config" -l sync-conflicts -x -a "keep-both local remote"
 
 complete -c kelm -n "__fish_seen_subcommand_from sync" -l vdir -r -a "(__fish_complete_directories)" -d "the vdir"
+complete -c kelm -n "__fish_seen_subcommand_from sync" -l new-vdir -d "sync with this vdir from now on"
 complete -c kelm -n "__fish_seen_subcommand_from sync" -l dry-run -d "report only, write nothing"
 complete -c kelm -n "__fish_seen_subcommand_from sync" -l force -d "go on past the guards that allow it"
 

@@ -47,7 +47,7 @@ namespace {
 constexpr std::string_view kUsageText =
     "Usage: kelm [-D DIR]\n"
     "       kelm [-D DIR] agenda [--days N] [--date DATE]\n"
-    "       kelm [-D DIR] export (--ics FILE | --vcf FILE | --vdir DIR | --csv FILE --cards\n"
+    "       kelm [-D DIR] export (--ics FILE | --vcf FILE | --vdir DIR [--new-vdir] | --csv FILE --cards\n"
     "                             | --csv FILE --report MONTH [--kind K] [--status S]\n"
     "                               [--business B] [--tax T] [--from DAY] [--to DAY])\n"
     "       kelm [-D DIR] import FILE|DIR|- ... [--dry-run]\n"
@@ -58,7 +58,7 @@ constexpr std::string_view kUsageText =
     "       kelm [-D DIR] search [--book] [--notes] [--cards] TERM...\n"
     "       kelm [-D DIR] next [--format FORMAT]\n"
     "       kelm [-D DIR] query TERM...\n"
-    "       kelm [-D DIR] sync [--vdir DIR] [--dry-run] [--force]\n"
+    "       kelm [-D DIR] sync [--vdir DIR] [--new-vdir] [--dry-run] [--force]\n"
     "       kelm [-D DIR] config (SETTING... | --show [FILE])\n"
     "       kelm help [COMMAND]\n"
     "Run 'kelm --help' for more.\n";
@@ -84,6 +84,7 @@ struct Arguments {
     bool dry_run = false;
     std::string sync_vdir;
     bool force = false;
+    bool new_vdir = false;
 };
 
 // The numbers of a date or a month typed on the command line: one to four
@@ -302,6 +303,7 @@ int run_sync(const Arguments& a) {
     if (!a.sync_vdir.empty()) words.insert(words.end(), {"--vdir", a.sync_vdir});
     if (a.dry_run) words.push_back("--dry-run");
     if (a.force) words.push_back("--force");
+    if (a.new_vdir) words.push_back("--new-vdir");
     return run_sync_helper(data, words);
 }
 
@@ -328,7 +330,11 @@ int run_export(const Arguments& a, std::ostream& out, std::ostream& err) {
     if (a.cards) write_output(a.csv, interchange::cards_csv(book.card_texts()), out);
     if (month) write_output(a.csv, report_csv_of(book, month->year, month->month, a.filter), out);
     // A one-way sync: the same guards, and only the vdir files the state says are Kelm's.
-    if (!a.vdir.empty()) return run_sync_helper(data, {"--vdir", a.vdir, "--one-way"});
+    if (!a.vdir.empty()) {
+        std::vector<std::string> words{"--vdir", a.vdir, "--one-way"};
+        if (a.new_vdir) words.push_back("--new-vdir");
+        return run_sync_helper(data, words);
+    }
     return exit_status::kDone;
 }
 
@@ -460,6 +466,9 @@ int run_parsed(int argc, const char* const* argv, const Launch& launch) {
     exp->add_option("--vcf", a.vcf, "the cards as vCard 3.0")->type_name("FILE|-");
     exp->add_option("--csv", a.csv, "CSV of the cards or of a month's report")->type_name("FILE|-");
     exp->add_option("--vdir", a.vdir, "DIR/calendar/*.ics and DIR/contacts/*.vcf for sync tools")->type_name("DIR");
+    exp->add_flag("--new-vdir", a.new_vdir,
+                  "with --vdir: the vdir from now on, though the last was another; deletes nothing")
+        ->needs(exp->get_option("--vdir"));
     exp->add_flag("--cards", a.cards, "with --csv: the cards, six columns");
     CLI::Option* report = exp->add_option("--report", a.report,
                                           "with --csv: the month's report, MM/YY (YY-MM when kelm.toml's "
@@ -490,7 +499,12 @@ int run_parsed(int argc, const char* const* argv, const Launch& launch) {
     CLI::App* sync = app.add_subcommand("sync", "keep the book and the cards in step with a vdir, both ways");
     sync->add_option("--vdir", a.sync_vdir, "the vdir (default: sync_vdir in kelm.toml)")->type_name("DIR");
     sync->add_flag("--dry-run", a.dry_run, "print what would be done, writing nothing");
-    sync->add_flag("--force", a.force, "go on when many items would be deleted, or fill an empty folder");
+    sync->add_flag("--new-vdir", a.new_vdir,
+                   "sync with this vdir from now on, though the last sync was with another (or it moved): nothing is "
+                   "deleted on either side");
+    sync->add_flag("--force", a.force,
+                   "go on although the run deletes many items, or all those synced with a collection (listed first), "
+                   "or fills an empty data folder");
 
     // One of its two options is checked after parsing: the parser's own
     // requirement adds a line, and a trailing blank, to the description.

@@ -23,7 +23,8 @@ namespace {
 
 namespace exit_status = platform::exit_status;
 
-constexpr std::string_view kUsage = "usage: kelm-sync DATA [--vdir DIR] [--dry-run] [--force] [--one-way]\n";
+constexpr std::string_view kUsage =
+    "usage: kelm-sync DATA [--vdir DIR] [--dry-run] [--force] [--new-vdir] [--one-way]\n";
 
 // A leading ~ is the home folder, as a shell would have it.
 std::filesystem::path expanded(const std::string& path) {
@@ -58,6 +59,8 @@ int run_sync_program(int argc, char** argv) {
             options.dry_run = true;
         else if (word == "--force")
             options.force = true;
+        else if (word == "--new-vdir")
+            options.new_vdir = true;
         else if (word == "--one-way")
             options.one_way = true;
         else
@@ -110,6 +113,7 @@ int run_sync_program(int argc, char** argv) {
             }
         };
         pass();
+        options.new_vdir = false;  // the state now names this vdir
         const std::vector<std::string> command = s.sync_command_words();
         if (!command.empty() && !options.dry_run && !options.one_way) {
             std::cout.flush();

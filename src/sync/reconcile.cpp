@@ -7,6 +7,7 @@
 #include <optional>
 #include <random>
 #include <set>
+#include <tuple>
 
 #include "platform/files.h"
 #include "storage/journal.h"
@@ -124,15 +125,19 @@ public:
                {},
                {},
                false};
-        if (!p.folder.exists() && !p.rows.empty())
+        if (!p.folder.exists() && !p.rows.empty() && !m_options.new_vdir)
             throw Refused(p.folder.folder().string() + " is gone, and " + std::to_string(p.rows.size()) +
-                          " synced items were in it (a wrong --vdir?): nothing was synced");
+                          " synced items were in it; run again with --new-vdir to sync with " +
+                          m_options.vdir.string() + " afresh, deleting nothing: nothing was synced");
         std::vector<HereItem> items = kind.name() == "calendar" ? m_book.calendar_items() : m_book.card_items();
-        const std::map<std::string, std::string> was_alone = m_state.left_alone(std::string(kind.name()));
+        // The files left alone in a vdir taken afresh are named again.
+        const std::map<std::string, std::string> stored_alone = m_state.left_alone(std::string(kind.name()));
+        const std::map<std::string, std::string> was_alone =
+            m_options.new_vdir ? std::map<std::string, std::string>{} : stored_alone;
         std::vector<std::optional<ThereItem>> row_there(p.rows.size());
         std::vector<ThereItem> fresh;
         read_there(p, row_there, fresh, was_alone);
-        if (p.left_alone != was_alone) p.left_alone_changed = true;
+        if (p.left_alone != stored_alone) p.left_alone_changed = true;
 
         std::vector<bool> used(items.size(), false);
         std::vector<std::optional<std::size_t>> row_item(p.rows.size());
@@ -149,8 +154,15 @@ public:
             if (const auto it = m_options.unconfirmed.find({s.row->collection, s.row->uid});
                 it != m_options.unconfirmed.end() && s.there && s.there->text)
                 before = it->second;
-            s.decision =
-                decide(before, s.here, s.there ? s.there->content : std::nullopt, m_options.policy, m_options.one_way);
+            const std::optional<Content> there = s.there ? s.there->content : std::nullopt;
+            s.decision = decide(before, s.here, there, m_options.policy, m_options.one_way);
+            // A vdir taken afresh deletes nothing: an item on one side only is carried to the other
+            // (under its UID), and what is on neither is forgotten.
+            if (m_options.new_vdir &&
+                (s.decision.action == Action::kDeleteHere || s.decision.action == Action::kDeleteThere)) {
+                s.decision = decide(std::nullopt, s.here, there, m_options.policy, m_options.one_way);
+                if (s.decision.action == Action::kNothing) s.decision = {Action::kForget};
+            }
             p.steps.push_back(std::move(s));
         }
         for (std::size_t f = 0; f < fresh.size(); ++f) {
@@ -194,17 +206,24 @@ private:
                     std::vector<std::optional<std::size_t>>& fresh_item) {
         std::map<Content, std::vector<std::size_t>> by_content;
         for (std::size_t i = items.size(); i-- > 0;) by_content[items[i].content].push_back(i);
-        for (std::size_t r = 0; r < rows.size(); ++r) {
+        auto take_content = [&](std::size_t r) {
             auto it = by_content.find(rows[r].content);
-            if (it == by_content.end() || it->second.empty()) continue;
+            while (it != by_content.end() && !it->second.empty() && used[it->second.back()]) it->second.pop_back();
+            if (it == by_content.end() || it->second.empty()) return;
             row_item[r] = it->second.back();
             used[it->second.back()] = true;
             it->second.pop_back();
-        }
+        };
+        // In a vdir taken afresh a row whose item is not there yields to a file there of the same content.
+        const bool afresh = m_options.new_vdir;
+        for (std::size_t r = 0; r < rows.size(); ++r)
+            if (!afresh || row_there[r]) take_content(r);
         for (std::size_t r = 0; r < rows.size(); ++r)
             if (!row_item[r] && row_there[r] && row_there[r]->content && row_there[r]->content != rows[r].content)
                 row_item[r] = take(items, used, *row_there[r]->content);
         for (std::size_t f = 0; f < fresh.size(); ++f) fresh_item[f] = take(items, used, *fresh[f].content);
+        for (std::size_t r = 0; r < rows.size(); ++r)
+            if (afresh && !row_there[r]) take_content(r);
         std::map<std::pair<storage::Change::Kind, std::string>, std::vector<std::size_t>> by_head;
         for (std::size_t i = items.size(); i-- > 0;)
             if (!used[i]) by_head[{kind.head_kind(items[i].content), kind.head(items[i].content)}].push_back(i);
@@ -235,10 +254,12 @@ private:
 
     void read_there(Plan& p, std::vector<std::optional<ThereItem>>& row_there, std::vector<ThereItem>& fresh,
                     const std::map<std::string, std::string>& was_alone) {
-        std::map<std::string, std::size_t> row_of_file;
-        std::set<std::string> row_uids;
-        for (std::size_t r = 0; r < p.rows.size(); ++r) row_of_file[p.rows[r].file] = r, row_uids.insert(p.rows[r].uid);
+        const bool afresh = m_options.new_vdir;
+        std::map<std::string, std::size_t> row_of_file, row_of_uid;
+        for (std::size_t r = 0; r < p.rows.size(); ++r) row_of_file[p.rows[r].file] = r, row_of_uid[p.rows[r].uid] = r;
         std::set<std::string> fresh_uids;
+        // Afresh: files holding a row's UID under another name, bound below to rows no file of their name holds.
+        std::vector<std::tuple<VdirFile, std::string, std::string>> by_uid;
         for (const VdirFile& f : p.folder.files()) {
             const auto at = row_of_file.find(f.name);
             if (!f.plain) {
@@ -246,32 +267,38 @@ private:
                 if (at != row_of_file.end()) row_there[at->second] = ThereItem{f.name, "", f.tag, std::nullopt, {}};
                 continue;
             }
+            std::string text;
+            bool read = false;
             if (at != row_of_file.end()) {
                 const Row& row = p.rows[at->second];
                 ThereItem t{f.name, row.uid, f.tag, row.content, std::nullopt};
+                bool its_own = true;
                 if (f.tag != row.tag) {
-                    std::string text;
                     if (!p.folder.read(f.name, text)) {
                         left_alone(p, f, "it cannot be read", was_alone);
                         t.content.reset();
                     } else {
+                        read = true;
                         const std::string shadow = m_state.shadow(row.collection, row.uid);
                         if (text == shadow) {
                             p.retagged.push_back({row.collection, row.uid, row.file, row.content, f.tag});
                         } else {
                             const Mapped m = p.kind->map(text, &shadow);
+                            // In a vdir taken afresh a file of the row's name is its item only under its UID.
+                            its_own = !afresh || m.uid == row.uid;
                             t.content = m.content;
                             t.stale = m.stale;
-                            if (!m.content) left_alone(p, f, m.reason, was_alone);
-                            t.text = std::move(text);
+                            if (its_own && !m.content) left_alone(p, f, m.reason, was_alone);
+                            t.text = text;
                         }
                     }
                 }
-                row_there[at->second] = std::move(t);
-                continue;
+                if (its_own) {
+                    row_there[at->second] = std::move(t);
+                    continue;
+                }
             }
-            std::string text;
-            if (!p.folder.read(f.name, text)) {
+            if (!read && !p.folder.read(f.name, text)) {
                 left_alone(p, f, "it cannot be read", was_alone);
                 continue;
             }
@@ -280,12 +307,37 @@ private:
                 left_alone(p, f, m.reason, was_alone);
                 continue;
             }
-            if (row_uids.contains(m.uid) || fresh_uids.contains(m.uid)) {
+            if (afresh && row_of_uid.contains(m.uid) && !fresh_uids.contains(m.uid)) {
+                by_uid.emplace_back(f, m.uid, std::move(text));
+                continue;
+            }
+            if (row_of_uid.contains(m.uid) || fresh_uids.contains(m.uid)) {
                 left_alone(p, f, "another file holds its UID " + m.uid, was_alone);
                 continue;
             }
             fresh_uids.insert(m.uid);
             fresh.push_back({f.name, m.uid, f.tag, m.content, std::move(text)});
+        }
+        for (auto& [f, uid, text] : by_uid) {
+            const std::size_t r = row_of_uid.at(uid);
+            if (row_there[r]) {
+                left_alone(p, f, "another file holds its UID " + uid, was_alone);
+                continue;
+            }
+            // The row's item, under a new name: the state learns the name now (and the tag once the
+            // file is read as it was synced), whatever the step below makes of it.
+            Row& row = p.rows[r];
+            row.file = f.name;
+            const std::string shadow = m_state.shadow(row.collection, row.uid);
+            if (text == shadow) {
+                p.retagged.push_back({row.collection, row.uid, row.file, row.content, f.tag});
+                row_there[r] = ThereItem{f.name, uid, f.tag, row.content, std::nullopt};
+                continue;
+            }
+            p.retagged.push_back({row.collection, row.uid, row.file, row.content, std::string()});
+            const Mapped m = p.kind->map(text, &shadow);
+            if (!m.content) left_alone(p, f, m.reason, was_alone);
+            row_there[r] = ThereItem{f.name, uid, f.tag, m.content, std::move(text), m.stale};
         }
     }
 
@@ -337,12 +389,12 @@ void guard_deletions(const Plan& p, const Options& options, std::ostream& out) {
         for (const std::string& l : labels) out << p.kind->name() << ": would delete " << where << ": " << l << '\n';
         if (all_here)
             throw Refused(p.folder.folder().string() + " holds none of the " + std::to_string(rows) +
-                          " items synced with it (a wrong --vdir, or a collection emptied?), and the run would "
-                          "delete them all in the data folder (listed above); run again with --force if that is "
-                          "meant: nothing was synced");
+                          " items synced with it (emptied?); --force would delete the " + std::to_string(n) +
+                          " items in the data folder too (listed above), --new-vdir would keep them and add them to " +
+                          options.vdir.string() + " again: nothing was synced");
         throw Refused(std::string(p.kind->name()) + ": the run would delete " + std::to_string(n) + " of " +
                       std::to_string(rows) + " items " + where +
-                      " (listed above); run again with --force if that is meant: nothing was synced");
+                      " (listed above); run again with --force to delete them: nothing was synced");
     }
 }
 
@@ -525,6 +577,17 @@ Outcome reconcile(const Options& options, std::ostream& out) {
     refuse_linked_folders(options);
     Book book(options.data, *options.calls);
     State state(options.data);
+    // A state belongs to one vdir: another is a wrong --vdir, a second vdir or a moved one, never
+    // a vdir whose items were all deleted. A state from before the vdir was recorded takes this one.
+    const std::string vdir = State::vdir_identity(options.vdir);
+    const std::optional<std::string> synced_with = state.vdir();
+    if (synced_with && *synced_with != vdir && !options.new_vdir) {
+        std::error_code ec;
+        const bool gone = !std::filesystem::exists(*synced_with, ec);
+        throw Refused(vdir + " is not the vdir this data folder was synced with (" + *synced_with +
+                      (gone ? ", which is gone: moved?" : "") + "); run again with --new-vdir to sync with " + vdir +
+                      " from now on, deleting nothing on either side: nothing was synced");
+    }
     const JournalView journal = read_journal(options, state);
     Planner planner(options, state, book, journal, out);
     std::vector<Plan> plans;
@@ -597,6 +660,7 @@ Outcome reconcile(const Options& options, std::ostream& out) {
         if (p.left_alone_changed) changes.left_alone[std::string(p.kind->name())] = p.left_alone;
     }
     if (!journal.text.empty()) changes.journal_folded = journal.mark;
+    if (synced_with != vdir && (state.exists() || !changes.empty())) changes.vdir = vdir;
     for (const Plan& p : plans)
         for (const Step& s : p.steps)
             if (s.decision.action != Action::kNothing) outcome.wrote = true;
@@ -609,6 +673,8 @@ Outcome reconcile(const Options& options, std::ostream& out) {
         if (auto failure = files.write(std::string(storage::kJournalName), {}, Target::kPlainFile))
             throw storage::SaveFailed(std::string(storage::kJournalName), std::move(*failure));
     }
+    if (synced_with && changes.vdir)
+        out << "synced with " << vdir << " from now on, no longer " << *synced_with << '\n';
     return outcome;
 }
 

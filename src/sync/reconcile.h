@@ -23,6 +23,11 @@ struct Options {
     bool dry_run = false;
     bool force = false;
     bool one_way = false;
+    // The vdir is taken as new (another one, or the state's moved): nothing
+    // is deleted on either side; entries of the state whose UID is found there
+    // are kept, the others forgotten, and the rest is carried as on a first
+    // sync. Without it a vdir other than the state's is refused.
+    bool new_vdir = false;
     // Items a run just before wrote there, with what both sides held until
     // then: when the command between the runs (vdirsyncer, its server
     // winning) put the server's own version in their place, the three-way

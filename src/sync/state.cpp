@@ -122,6 +122,13 @@ std::string State::journal_folded() const {
     return q.step() ? q.column(0) : std::string();
 }
 
+std::optional<std::string> State::vdir() const {
+    if (!m_db) return std::nullopt;
+    Statement q(m_db, "SELECT value FROM meta WHERE key = 'vdir'");
+    if (!q.step()) return std::nullopt;
+    return q.column(0);
+}
+
 bool State::holds_items() const {
     if (!m_db) return false;
     Statement q(m_db, "SELECT 1 FROM items LIMIT 1");
@@ -138,6 +145,10 @@ void State::write(const StateChanges& changes) {
     execute("BEGIN IMMEDIATE");
     try {
         {
+            // A file's new name or tag first: a row written whole below has the last word.
+            Statement tag(m_db, "UPDATE items SET file = ?3, tag = ?4 WHERE collection = ?1 AND uid = ?2");
+            for (const Row& row : changes.retagged)
+                tag.bind(1, row.collection).bind(2, row.uid).bind(3, row.file).bind(4, row.tag).run();
             Statement put(m_db,
                           "INSERT OR REPLACE INTO items (collection, uid, file, hash, content, shadow, tag)"
                           " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
@@ -152,8 +163,6 @@ void State::write(const StateChanges& changes) {
                     .run();
             Statement drop(m_db, "DELETE FROM items WHERE collection = ?1 AND uid = ?2");
             for (const auto& [collection, uid] : changes.gone) drop.bind(1, collection).bind(2, uid).run();
-            Statement tag(m_db, "UPDATE items SET tag = ?3 WHERE collection = ?1 AND uid = ?2");
-            for (const Row& row : changes.retagged) tag.bind(1, row.collection).bind(2, row.uid).bind(3, row.tag).run();
             Statement forget(m_db, "DELETE FROM left_alone WHERE collection = ?1");
             Statement alone(m_db, "INSERT INTO left_alone (collection, file, tag) VALUES (?1, ?2, ?3)");
             for (const auto& [collection, files] : changes.left_alone) {
@@ -165,12 +174,26 @@ void State::write(const StateChanges& changes) {
                 Statement meta(m_db, "INSERT OR REPLACE INTO meta (key, value) VALUES ('journal_folded', ?1)");
                 meta.bind(1, *changes.journal_folded).run();
             }
+            if (changes.vdir) {
+                Statement meta(m_db, "INSERT OR REPLACE INTO meta (key, value) VALUES ('vdir', ?1)");
+                meta.bind(1, *changes.vdir).run();
+            }
         }
         execute("COMMIT");
     } catch (...) {
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }
+}
+
+std::string State::vdir_identity(const std::filesystem::path& vdir) {
+    std::error_code ec;
+    std::filesystem::path path = std::filesystem::absolute(vdir, ec);
+    if (ec) path = vdir;
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, ec);
+    path = (ec ? path : resolved).lexically_normal();
+    if (!path.has_filename() && path.has_relative_path()) path = path.parent_path();  // "vdir/" is "vdir"
+    return path.string();
 }
 
 std::string State::hash_of(std::string_view content) {

@@ -3,7 +3,8 @@
 // item and card Kelm has synced, with its UID, its file in the vdir, what
 // Kelm stores of it (and its hash), its last synced text (the shadow) and the
 // file's tag as last seen; the files of the vdir left alone, each named once;
-// and how much of the change journal has been folded in. Written in one
+// the vdir it was synced with; and how much of the change journal has been
+// folded in. Written in one
 // transaction a run; a run that changes nothing does not write it.
 #pragma once
 
@@ -39,11 +40,12 @@ public:
 struct StateChanges {
     std::vector<std::pair<Row, std::string>> rows;          // written (with the shadow)
     std::vector<std::pair<std::string, std::string>> gone;  // collection and UID of rows removed
-    std::vector<Row> retagged;  // rows whose file's tag alone changed (collection, UID, tag)
+    std::vector<Row> retagged;  // rows whose file's name or tag alone changed (collection, UID, file, tag)
     std::map<std::string, std::map<std::string, std::string>> left_alone;  // collection → file → tag, replacing the old
     std::optional<std::string> journal_folded;
+    std::optional<std::string> vdir;  // the vdir synced with from now on
     bool empty() const {
-        return rows.empty() && gone.empty() && retagged.empty() && left_alone.empty() && !journal_folded;
+        return rows.empty() && gone.empty() && retagged.empty() && left_alone.empty() && !journal_folded && !vdir;
     }
 };
 
@@ -61,6 +63,9 @@ public:
     std::string shadow(const std::string& collection, const std::string& uid) const;
     std::map<std::string, std::string> left_alone(const std::string& collection) const;
     std::string journal_folded() const;
+    // The vdir the state was synced with, as vdir_identity() gives it;
+    // nothing for a state written before it was recorded.
+    std::optional<std::string> vdir() const;
     bool holds_items() const;
 
     // Writes the changes in one transaction, creating the state when it has none.
@@ -68,6 +73,9 @@ public:
 
     // A hash of content, as the state keeps it beside the content.
     static std::string hash_of(std::string_view content);
+    // What the state records of a vdir: its absolute path, links resolved,
+    // so that one folder named two ways is one vdir.
+    static std::string vdir_identity(const std::filesystem::path& vdir);
 
 private:
     void open(bool create);

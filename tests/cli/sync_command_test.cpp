@@ -64,5 +64,39 @@ TEST_F(SyncCommand, TellsAFailedCommandAndRefusesWhatItCannotUse) {
     }
 }
 
+// The state names its vdir: sync and export --vdir refuse another, saying how
+// to switch, and take it with --new-vdir, deleting nothing in either.
+TEST_F(SyncCommand, AnotherVdirIsRefusedUntilItIsTakenWithNewVdir) {
+    const std::string v1 = (home.path() / "v1").string(), v2 = (home.path() / "v2").string();
+    const auto files = [](const std::string& vdir) {
+        return std::distance(std::filesystem::directory_iterator(std::filesystem::path(vdir) / "calendar"), {});
+    };
+    for (const std::string& words : {std::string("sync --vdir"), std::string("export --vdir")}) {
+        SCOPED_TRACE(words);
+        std::filesystem::remove_all(data.path() / ".kelm");
+        std::filesystem::remove_all(v1), std::filesystem::remove_all(v2);
+        const auto kelm = [&](const std::string& vdir, const std::string& more = "") {
+            return run_kelm("-D '" + data.path().string() + "' " + words + " '" + vdir + "' " + more, home.path());
+        };
+        ASSERT_EQ(kelm(v1).status, 0);
+        std::filesystem::create_directories(std::filesystem::path(v2) / "calendar");
+        std::vector<std::string> tries{""};
+        if (words.starts_with("sync")) tries.push_back("--force");  // no way on to another vdir
+        for (const std::string& more : tries) {
+            const KelmRun refused = kelm(v2, more);
+            EXPECT_EQ(refused.status, 1) << more;
+            EXPECT_NE(refused.err.find(v2 + " is not the vdir this data folder was synced with (" + v1 + ")"),
+                      std::string::npos) << refused.err;
+            EXPECT_NE(refused.err.find("run again with --new-vdir"), std::string::npos) << refused.err;
+            EXPECT_EQ(files(v2), 0);
+        }
+        const KelmRun taken = kelm(v2, "--new-vdir");
+        EXPECT_EQ(taken.status, 0) << taken.err;
+        EXPECT_EQ(files(v2), 1);
+        EXPECT_EQ(files(v1), 1);
+        EXPECT_EQ(kelm(v2).status, 0);
+    }
+}
+
 }  // namespace
 }  // namespace kelm::test

@@ -22,6 +22,7 @@
 #include "sync/calendar.h"
 #include "sync/collection.h"
 #include "sync/reconcile.h"
+#include "sync/state.h"
 
 namespace kelm::test {
 
@@ -53,10 +54,15 @@ public:
         options.vdir = vdir.path();
     }
 
-    // Both folders as another's hold them.
+    // Both folders as another's hold them, the state naming this vdir.
     void copy_from(const SyncFolders& other) {
         for (const auto& [from, to] : {std::pair{&other.data, &data}, std::pair{&other.vdir, &vdir}})
             std::filesystem::copy(from->path(), to->path(), std::filesystem::copy_options::recursive);
+        sync::State state(data.path());
+        if (!state.exists()) return;
+        sync::StateChanges moved;
+        moved.vdir = sync::State::vdir_identity(vdir.path());
+        state.write(moved);
     }
 
     // One run; what it said is kept in `said`.
@@ -158,11 +164,12 @@ public:
     }
 
     // --- both sides -----------------------------------------------------------------
-    // Every file of both folders with its modification time.
+    // Every file of both folders (the vdir the runs are given) with its modification time.
     std::map<std::string, std::pair<long, long>> times() const {
         std::map<std::string, std::pair<long, long>> out;
-        for (const auto* root : {&data.path(), &vdir.path()})
-            for (const auto& e : std::filesystem::recursive_directory_iterator(*root)) {
+        std::error_code ec;
+        for (const auto* root : {&data.path(), &options.vdir})
+            for (const auto& e : std::filesystem::recursive_directory_iterator(*root, ec)) {
                 struct stat st {};
                 ::lstat(e.path().c_str(), &st);
                 out[e.path().string()] = {st.st_mtim.tv_sec, st.st_mtim.tv_nsec};

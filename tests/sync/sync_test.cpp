@@ -410,33 +410,226 @@ TEST(SyncGuards, ForceDeletesWhatTheGuardListed) {
     EXPECT_TRUE(f.month(2025, 3).empty());
 }
 
-// A small book synced with one vdir, then run against another that exists
-// (another account's, or one emptied): its items are not deleted without --force.
+// The state's own vdir emptied of the synced items (a collection emptied on
+// the server): the refusal says what --force would delete; --new-vdir puts
+// the items back there under their UIDs, deleting nothing.
 TEST(SyncGuards, AVdirHoldingNoneOfTheSyncedItemsIsRefused) {
     SyncFolders f;
     f.write_month(2025, 3, {kDentist, kRent});
-    f.write_cards({kAdams});
     f.run();
-    TempFolder other;
-    f.options.vdir = other.path();
-    std::filesystem::create_directories(other.path() / "calendar");
-    std::filesystem::create_directories(other.path() / "contacts");
-    other.write_file("calendar/theirs.ics",
-                     "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Phone//EN\r\nBEGIN:VEVENT\r\nUID:theirs\r\n"
-                     "DTSTAMP:20250301T000000Z\r\nDTSTART:20250320T180000\r\nSUMMARY:Concert\r\nEND:VEVENT\r\n"
-                     "END:VCALENDAR\r\n");
+    const auto synced = f.files("calendar");
+    for (const auto& [name, text] : synced) f.phone_removes("calendar", name);
     const auto before = f.times();
     try {
         f.run();
         ADD_FAILURE() << "not refused";
     } catch (const sync::Refused& e) {
-        EXPECT_NE(std::string(e.what()).find("holds none of the 2 items synced with it"), std::string::npos) << e.what();
+        for (const char* said : {"holds none of the 2 items synced with it",
+                                 "--force would delete the 2 items in the data folder", "--new-vdir would keep them"})
+            EXPECT_NE(std::string(e.what()).find(said), std::string::npos) << said << " not in: " << e.what();
     }
     EXPECT_NE(f.said.find("calendar: would delete in the data folder: \"Pay rent\""), std::string::npos) << f.said;
     EXPECT_EQ(f.times(), before);
+
+    SyncFolders copy;
+    copy.copy_from(f);
+    copy.options.new_vdir = true;
+    EXPECT_EQ(copy.run().tallies.at("calendar").added_there, 2) << copy.said;
+    EXPECT_EQ(copy.files("calendar"), synced);
+    copy.options.new_vdir = false;
+    EXPECT_FALSE(copy.run().wrote) << copy.said;
+
     f.run(true);
-    EXPECT_EQ(f.month(2025, 3).size(), 1u);  // the concert alone
-    EXPECT_TRUE(f.cards().empty());
+    EXPECT_TRUE(f.month(2025, 3).empty());
+}
+
+// What the state records of the vdir it was synced with.
+std::optional<std::string> vdir_of_state(const SyncFolders& f) { return sync::State(f.data.path()).vdir(); }
+
+std::string refusal(SyncFolders& f, bool force = false) {
+    try {
+        f.run(force);
+    } catch (const sync::Refused& e) {
+        return e.what();
+    }
+    return "not refused";
+}
+
+const std::string kConcert =
+    "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Phone//EN\r\nBEGIN:VEVENT\r\nUID:theirs\r\n"
+    "DTSTAMP:20250301T000000Z\r\nDTSTART:20250320T180000\r\nSUMMARY:Concert\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+
+// A book exported to one vdir, then pointed at another (an empty one, one of
+// another account's, one without its folders): refused, naming both, with
+// --force no way on; --new-vdir deletes nothing on either side, and an item
+// the other vdir already holds is matched by its content, not doubled.
+TEST(SyncVdir, AnotherVdirIsRefusedAndTakenOnPurposeDeletingNothing) {
+    struct Case {
+        const char* what;
+        bool one_way;  // export --vdir
+        std::function<void(const std::filesystem::path&, const SyncFolders&)> make;  // the other vdir
+        std::vector<std::string> book;  // the texts of March after --new-vdir
+        std::size_t files;              // the other vdir's calendar files after
+    };
+    const auto folders = [](const std::filesystem::path& v, const SyncFolders&) {
+        std::filesystem::create_directories(v / "calendar");
+        std::filesystem::create_directories(v / "contacts");
+    };
+    const Case cases[] = {
+        {"an empty vdir", false, folders, {"Dentist", "Pay rent"}, 2},
+        {"an empty vdir, export --vdir", true, folders, {"Dentist", "Pay rent"}, 2},
+        {"no folders at all", false, [](const std::filesystem::path&, const SyncFolders&) {}, {"Dentist", "Pay rent"}, 2},
+        {"another account's, with the dentist too", false,
+         [&](const std::filesystem::path& v, const SyncFolders& f) {
+             folders(v, f);
+             std::ofstream(v / "calendar" / "theirs.ics") << kConcert;
+             std::string dentist = f.text_of("calendar", f.file_with("calendar", "Dentist"));
+             const std::size_t uid = dentist.find("UID:");
+             dentist.replace(uid, dentist.find("\r\n", uid) - uid, "UID:their-dentist");
+             std::ofstream(v / "calendar" / "their-dentist.ics") << dentist;
+         },
+         {"Concert", "Dentist", "Pay rent"}, 3},
+    };
+    for (const Case& c : cases) {
+        const InUtc utc;
+        SyncFolders f;
+        f.options.one_way = true;  // the vdir made by export --vdir
+        f.write_month(2025, 3, {kDentist, kRent});
+        f.write_cards({kAdams});
+        f.run();
+        const auto first = f.files("calendar");
+        TempFolder other;
+        const std::filesystem::path v2 = other.path() / "v2";
+        c.make(v2, f);
+        f.options.vdir = v2;
+        f.options.one_way = c.one_way;
+        const auto before = f.times();
+        const auto other_before = std::filesystem::exists(v2 / "calendar") ? f.files("calendar") : decltype(first){};
+        for (const bool force : {false, true}) {
+            const std::string refused = refusal(f, force);
+            for (const std::string& said : {sync::State::vdir_identity(v2), sync::State::vdir_identity(f.vdir.path()),
+                                            std::string("is not the vdir this data folder was synced with"),
+                                            std::string("--new-vdir")})
+                EXPECT_NE(refused.find(said), std::string::npos) << c.what << ": " << said << " not in: " << refused;
+            EXPECT_EQ(refused.find("--force"), std::string::npos) << c.what << ": " << refused;
+            EXPECT_EQ(f.times(), before) << c.what;
+        }
+
+        f.options.new_vdir = true;
+        const sync::Outcome o = f.run();
+        EXPECT_EQ(o.tallies.at("calendar").deleted_here + o.tallies.at("calendar").deleted_there, 0) << c.what;
+        std::vector<std::string> book;
+        for (const Record& r : f.month(2025, 3)) book.emplace_back(r.text());
+        std::sort(book.begin(), book.end());
+        EXPECT_EQ(book, c.book) << c.what << ": " << f.said;
+        EXPECT_EQ(f.cards(), std::vector<std::string>{kAdams}) << c.what;
+        EXPECT_EQ(f.files("calendar").size(), c.files) << c.what << ": " << f.said;
+        EXPECT_EQ(f.files("contacts").size(), 1u) << c.what;
+        for (const auto& [name, text] : other_before) EXPECT_EQ(f.text_of("calendar", name), text) << c.what;
+        EXPECT_EQ(vdir_of_state(f), sync::State::vdir_identity(v2)) << c.what;
+        f.options.new_vdir = false;
+        EXPECT_FALSE(f.run().wrote) << c.what << ": " << f.said;
+        if (!c.one_way) f.expect_both_sides_equal();
+        // The first vdir is left as it was, and is now the other one.
+        f.options.vdir = f.vdir.path();
+        EXPECT_EQ(f.files("calendar"), first) << c.what;
+        EXPECT_NE(refusal(f).find("is not the vdir"), std::string::npos) << c.what;
+    }
+}
+
+// The vdir moved, or copied, elsewhere while both sides changed: refused,
+// naming its old place as gone; --new-vdir keeps the entries whose UID is
+// found there (also in a file renamed), so each change is carried in place
+// under its UID and nothing doubles; what is missing on one side is carried
+// to it, never deleted from the other.
+TEST(SyncVdir, AMovedVdirKeepsTheEntriesFoundThere) {
+    namespace fs = std::filesystem;
+    for (const bool copied : {false, true}) {
+        SCOPED_TRACE(copied ? "copied" : "moved");
+        const InUtc utc;
+        SyncFolders f;
+        f.write_month(2025, 3, {kDentist, kRent});
+        f.write_perpetuals({kStandup});
+        f.write_cards({kAdams});
+        f.run();
+        const auto synced = f.files("calendar");
+        const std::string dentist = f.file_with("calendar", "Dentist"), rent = f.file_with("calendar", "Pay rent"),
+                          standup = f.file_with("calendar", "Standup");
+        TempFolder elsewhere;
+        const fs::path moved = elsewhere.path() / "moved";
+        if (copied)
+            fs::copy(f.vdir.path(), moved, fs::copy_options::recursive);
+        else
+            fs::rename(f.vdir.path(), moved);
+        f.options.vdir = moved;
+        Record rent_and_gas = kRent;
+        rent_and_gas.set_text("Pay rent and gas");
+        f.edit_record(2025, 3, kRent, rent_and_gas);
+        f.phone_replaces("calendar", dentist, "SUMMARY:Dentist", "SUMMARY:Dentist (moved)");
+        fs::rename(moved / "calendar" / standup, moved / "calendar" / "standup.ics");
+        f.phone_removes("contacts", f.file_with("contacts", "Adams"));
+        const auto before = f.times();
+        const std::string refused = refusal(f);
+        EXPECT_NE(refused.find(sync::State::vdir_identity(moved) + " is not the vdir"), std::string::npos) << refused;
+        EXPECT_EQ(refused.find("which is gone") != std::string::npos, !copied) << refused;
+        EXPECT_EQ(f.times(), before);
+
+        f.options.new_vdir = true;
+        const sync::Outcome o = f.run();
+        const sync::Tally& t = o.tallies.at("calendar");
+        EXPECT_EQ(t.changed_here, 1) << f.said;
+        EXPECT_EQ(t.changed_there, 1) << f.said;
+        EXPECT_EQ(t.added_here + t.added_there + t.deleted_here + t.deleted_there, 0) << f.said;
+        EXPECT_EQ(o.tallies.at("contacts").added_there, 1) << f.said;
+        Record dentist_moved = kDentist;
+        dentist_moved.set_text("Dentist (moved)");
+        std::vector<Record> march = f.month(2025, 3);
+        std::sort(march.begin(), march.end(), accountant::before_by_date_and_time);
+        EXPECT_EQ(march, (std::vector<Record>{dentist_moved, rent_and_gas}));
+        EXPECT_EQ(f.cards(), std::vector<std::string>{kAdams});
+        std::set<std::string> names;
+        for (const auto& [name, text] : f.files("calendar")) names.insert(name);
+        EXPECT_EQ(names, (std::set<std::string>{dentist, rent, "standup.ics"}));
+        EXPECT_NE(f.text_of("calendar", rent).find("Pay rent and gas"), std::string::npos);
+        f.options.new_vdir = false;
+        EXPECT_FALSE(f.run().wrote) << f.said;
+        f.expect_both_sides_equal();
+        // The renamed file is the weekly item's from now on: an edit in Kelm changes it in place.
+        Record later = kStandup;
+        later.time = 930;
+        f.write_perpetuals({later});
+        f.journal(Kind::kPerpetual, record_bytes(kStandup), record_bytes(later));
+        EXPECT_EQ(f.run().tallies.at("calendar").changed_there, 1) << f.said;
+        EXPECT_NE(f.text_of("calendar", "standup.ics").find("T093000"), std::string::npos);
+        EXPECT_EQ(f.files("calendar").size(), synced.size());
+    }
+}
+
+// A state written before it named its vdir takes the vdir of its next run,
+// also one that changes nothing else, and from then on refuses another.
+TEST_F(Synced, AStateThatNamesNoVdirTakesTheNextRunsVdir) {
+    TempFolder elsewhere;
+    const std::filesystem::path moved = elsewhere.path() / "moved";
+    std::filesystem::rename(vdir.path(), moved);
+    options.vdir = moved;
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((data.path() / ".kelm/sync.sqlite").c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "DELETE FROM meta WHERE key = 'vdir'", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    ASSERT_EQ(vdir_of_state(*this), std::nullopt);
+    const auto before = times();
+    EXPECT_TRUE(run().wrote) << said;
+    EXPECT_EQ(vdir_of_state(*this), sync::State::vdir_identity(moved));
+    const auto after = times();
+    for (const auto& [file, time] : before)
+        if (file.find("/.kelm") == std::string::npos) {
+            EXPECT_EQ(after.at(file), time) << file;
+        }
+    EXPECT_FALSE(run().wrote) << said;
+    options.vdir = vdir.path();
+    EXPECT_NE(refusal(*this).find("is not the vdir this data folder was synced with"), std::string::npos);
 }
 
 TEST_F(Synced, AnEmptyFolderIsFilledFromTheVdirOnlyWhenForced) {

@@ -5,10 +5,10 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 
 #include "interchange/text.h"
 #include "model/rolodisk/card_store.h"
+#include "platform/fingerprint.h"
 
 namespace kelm::interchange {
 
@@ -48,17 +48,8 @@ std::string card_text_of_lines(const std::vector<std::string>& lines, const std:
     return text;
 }
 
-// FNV-1a over the card's bytes, as sixteen hexadecimal digits.
-std::string card_uid(std::string_view card_text) {
-    std::uint64_t hash = 0xcbf29ce484222325ULL;
-    for (char c : card_text) {
-        hash ^= static_cast<std::uint8_t>(c);
-        hash *= 0x100000001b3ULL;
-    }
-    char digits[17];
-    std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(hash));
-    return std::string("kelm-card-") + digits;
-}
+// The fingerprint of the card's bytes.
+std::string card_uid(std::string_view card_text) { return "kelm-card-" + platform::fingerprint(card_text); }
 
 std::vector<std::string> card_uids(const std::vector<std::string>& card_texts) {
     std::map<std::string, int> seen;

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "sync/state.h"
 
-#include <cstdio>
-
+#include "platform/fingerprint.h"
 #include "storage/journal.h"
 
 namespace kelm::sync {
@@ -196,15 +195,6 @@ std::string State::vdir_identity(const std::filesystem::path& vdir) {
     return path.string();
 }
 
-std::string State::hash_of(std::string_view content) {
-    std::uint64_t hash = 0xcbf29ce484222325ULL;
-    for (char c : content) {
-        hash ^= static_cast<std::uint8_t>(c);
-        hash *= 0x100000001b3ULL;
-    }
-    char digits[17];
-    std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(hash));
-    return digits;
-}
+std::string State::hash_of(std::string_view content) { return platform::fingerprint(content); }
 
 }  // namespace kelm::sync

@@ -24,6 +24,7 @@
 #include "cli/exchange.h"
 #include "cli/ical_bridge.h"
 #include "cli/next.h"
+#include "cli/output_file.h"
 #include "cli/remind.h"
 #include "cli/search.h"
 #include "cli/start.h"
@@ -157,22 +158,16 @@ CLI::Option* add_choice(CLI::App* app, const std::string& name, int& choice, con
 }
 
 // A file through the atomic save in its own folder, so that a failed export
-// leaves the file it would replace whole; "-" is standard output. A folder
-// that is not there was never the data folder: it is no such folder, not gone.
+// leaves the file it would replace whole; "-" is standard output.
 void write_output(const std::string& target, const std::string& text, std::ostream& out) {
     if (target == "-") {
         out << text;
         return;
     }
-    const fs::path path(target);
-    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-    platform::Files files(folder, {});
     const std::vector<std::uint8_t> bytes(text.begin(), text.end());
-    if (const std::optional<platform::Failure> failure = files.write(path.filename().string(), bytes)) {
-        if (failure->error == ENOENT)
-            throw std::runtime_error("cannot write " + target + ": no such folder " + folder.string());
-        throw std::runtime_error("cannot write " + target + ": " + failure->reason + "; it is as it was");
-    }
+    if (const std::optional<platform::Failure> failure = write_named_file(target, bytes))
+        throw std::runtime_error("cannot write " + target + ": " + failure->reason +
+                                 (failure->error == ENOENT ? "" : "; it is as it was"));
 }
 
 // Reads all of an open file, up to the limit; the reason when it could not.

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "cli/data_folder.h"
+#include "cli/output_file.h"
 #include "cli/version.h"
 #include "platform/exit_status.h"
 #include "platform/files.h"
@@ -112,11 +113,6 @@ std::optional<FileBytes> read_config_file(const fs::path& given, bool* missing =
     return FileBytes{dir / *name, read.file_size, std::move(read.bytes)};
 }
 
-bool write_file(const fs::path& given, std::span<const std::uint8_t> bytes) {
-    platform::Files files(folder_of(given), {});
-    return !files.write(given.filename().string(), bytes);
-}
-
 std::string described_file(const FileBytes& file) {
     std::ostringstream out;
     out << file.path.string() << ": " << file.size << " byte" << (file.size == 1 ? "" : "s");
@@ -183,8 +179,8 @@ public:
     int write_settings(const fs::path& folder, const settings::Settings& chosen, const std::string& text) {
         const fs::path path = folder / settings::kFileName;
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-        if (!write_file(path, std::span<const std::uint8_t>(bytes, text.size())))
-            return fail("cannot write " + path.string());
+        if (const auto failure = write_named_file(path, std::span<const std::uint8_t>(bytes, text.size())))
+            return fail("cannot write " + path.string() + ": " + failure->reason + "; nothing written.");
         m_out << "Wrote " << path.string() << ":\n" << settings::describe(chosen);
         return exit_status::kDone;
     }
@@ -206,7 +202,8 @@ public:
                 return refuse(*message + "; nothing written.");
         }
         const DisplaySettings::Image image = words.image();
-        if (!write_file(target, image)) return fail("cannot write " + target.string());
+        if (const auto failure = write_named_file(target, image))
+            return fail("cannot write " + target.string() + ": " + failure->reason + "; nothing written.");
         m_out << "Wrote " << target.string() << ":\n" << console::describe_config(image);
         return exit_status::kDone;
     }

@@ -266,6 +266,8 @@ TEST_F(CommandLine, AMissingFileOrFolderIsNamedAsWhatItIs) {
              Case{"-D s export --ics nodir/x.ics", "kelm: cannot write nodir/x.ics: no such folder nodir\n"},
              Case{"config --from missing.mrt --columns 40",
                   "kelm: cannot read missing.mrt: no such file; nothing written.\n"},
+             Case{"config --columns 40 --output nodir/CONFIG.MRT",
+                  "kelm: cannot write nodir/CONFIG.MRT: no such folder nodir; nothing written.\n"},
          }) {
         const KelmRun r = run(c.args);
         EXPECT_EQ(r.status, 1) << c.args;

@@ -21,6 +21,7 @@ _kelm() {
         case ${words[i]} in
             -D | --data) data=${words[i + 1]}; ((i++)) ;;
             --data=*) data=${words[i]#--data=} ;;
+            -D?*) data=${words[i]#-D} ;;
             -*) ;;
             *) if [[ -z $command ]]; then command=${words[i]}; fi ;;
         esac

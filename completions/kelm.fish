@@ -10,6 +10,10 @@ function __kelm_notepads
     for i in (seq (count $tokens))
         if contains -- $tokens[$i] -D --data; and test $i -lt (count $tokens)
             set data -D $tokens[(math $i + 1)]
+        else if string match -q -- '--data=?*' $tokens[$i]
+            set data -D (string replace -- --data= '' $tokens[$i])
+        else if string match -q -- '-D?*' $tokens[$i]
+            set data -D (string sub -s 3 -- $tokens[$i])
         end
     end
     kelm $data note --list 2>/dev/null

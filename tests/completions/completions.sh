@@ -43,6 +43,8 @@ cases=(
     "kelm search --|--notes|--every"
     "kelm -D $work/data note --pad |Ideas|NOTES"
     "kelm -D $work/data note --pad w|work|Ideas"
+    "kelm -D$work/data note --pad |Ideas|NOTES"
+    "kelm --data=$work/data note --pad |Ideas|NOTES"
     "kelm sy|sync|search"
     "kelm sync --|--force|--due"
     "kelm help |export|--force"

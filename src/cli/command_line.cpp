@@ -287,7 +287,8 @@ int run_sync_helper(const fs::path& data, const std::vector<std::string>& words)
     std::vector<std::string> command{helper_path("kelm-sync").string(), data.string()};
     command.insert(command.end(), words.begin(), words.end());
     std::cout.flush();
-    const platform::Expected<platform::Collected> ran = platform::run_attached(command);
+    const platform::Expected<platform::Collected> ran =
+        platform::run_attached(command, platform::EndingSignals::kPassOn);
     if (!ran) throw std::runtime_error(ran.failure().reason);
     return ran->status;
 }
@@ -609,7 +610,13 @@ int run_commands_program(int argc, char** argv) {
     // A write to a closed pipe or past a file-size limit fails and is reported.
     ::signal(SIGPIPE, SIG_IGN);
     ::signal(SIGXFSZ, SIG_IGN);
-    return run_command_line(argc, argv, {start_organiser, std::cout, std::cerr});
+    const int status = run_command_line(argc, argv, {start_organiser, std::cout, std::cerr});
+    // A signal passed on to a helper ends us too, once its outcome is told.
+    if (const int sig = platform::passed_on_signal(); sig != 0) {
+        ::signal(sig, SIG_DFL);
+        ::raise(sig);
+    }
+    return status;
 }
 
 }  // namespace kelm::cli

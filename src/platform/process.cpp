@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -122,9 +123,51 @@ std::string exchange(int to_child, int from_child, std::string_view input) {
     return out;
 }
 
+// The command in the foreground that ending signals go on to, and the last one passed on.
+volatile sig_atomic_t g_foreground = 0;
+volatile sig_atomic_t g_passed_on = 0;
+
+void pass_on(int sig) {
+    g_passed_on = sig;
+    if (g_foreground > 0) ::kill(g_foreground, sig);
+}
+
+// While it lives, the ending signals this process does not ignore go on to
+// the command instead of ending this process.
+class SignalsPassedOn {
+public:
+    SignalsPassedOn(pid_t pid, EndingSignals signals) : m_active(signals == EndingSignals::kPassOn) {
+        if (!m_active) return;
+        g_foreground = pid;
+        struct sigaction act {};
+        act.sa_handler = pass_on;
+        sigemptyset(&act.sa_mask);
+        act.sa_flags = SA_RESTART;
+        for (std::size_t i = 0; i < kEnding.size(); ++i) {
+            ::sigaction(kEnding[i], nullptr, &m_old[i]);
+            if (m_old[i].sa_handler != SIG_IGN) ::sigaction(kEnding[i], &act, nullptr);
+        }
+    }
+    ~SignalsPassedOn() {
+        if (!m_active) return;
+        for (std::size_t i = 0; i < kEnding.size(); ++i) ::sigaction(kEnding[i], &m_old[i], nullptr);
+        g_foreground = 0;
+    }
+    SignalsPassedOn(const SignalsPassedOn&) = delete;
+    SignalsPassedOn& operator=(const SignalsPassedOn&) = delete;
+
+private:
+    static constexpr std::array<int, 3> kEnding{SIGINT, SIGTERM, SIGHUP};
+    bool m_active;
+    std::array<struct sigaction, 3> m_old{};
+};
+
 }  // namespace
 
-Expected<Collected> run_collecting(const std::vector<std::string>& words, std::string_view input) {
+int passed_on_signal() { return g_passed_on; }
+
+Expected<Collected> run_collecting(const std::vector<std::string>& words, std::string_view input,
+                                   EndingSignals signals) {
     int in[2], out[2];
     if (words.empty()) return Failure{ENOENT, "no command"};
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, in) != 0) return call_failure(words[0], errno);
@@ -147,6 +190,7 @@ Expected<Collected> run_collecting(const std::vector<std::string>& words, std::s
         ::close(out[0]);
         return call_failure(words[0], error);
     }
+    const SignalsPassedOn passing(pid, signals);
     Collected result;
     result.out = exchange(in[0], out[0], input);
     int status = 0;
@@ -154,13 +198,14 @@ Expected<Collected> run_collecting(const std::vector<std::string>& words, std::s
     return result;
 }
 
-Expected<Collected> run_attached(const std::vector<std::string>& words) {
+Expected<Collected> run_attached(const std::vector<std::string>& words, EndingSignals signals) {
     if (words.empty()) return Failure{ENOENT, "no command"};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     pid_t pid = 0;
     const int error = spawn(words, actions, false, pid);
     if (error != 0) return call_failure(words[0], error);
+    const SignalsPassedOn passing(pid, signals);
     Collected result;
     int status = 0;
     result.status = wait_for(pid, status) == pid && WIFEXITED(status) ? WEXITSTATUS(status) : exit_status::kInternal;

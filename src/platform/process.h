@@ -71,17 +71,28 @@ struct Collected {
     std::string out;  // what it wrote to its standard output
 };
 
+// What the ending signals (interrupt, termination, hang-up) that reach this
+// process do while it waits for a command: end it as ever, or go on to the
+// command, which decides how to end (a helper that finishes or undoes its
+// writes), while the wait goes on so that its outcome is still told.
+enum class EndingSignals { kEndUs, kPassOn };
+
+// The last ending signal passed on to a command, or 0: the caller ends by it
+// once it has told the command's outcome.
+int passed_on_signal();
+
 // Runs the command with the input on its standard input and collects its
 // standard output; its standard error and its session are ours, so that it
 // can tell the user why it failed and stops with us. A failure when it could
 // not be started ("PROGRAM: No such file or directory").
-Expected<Collected> run_collecting(const std::vector<std::string>& words, std::string_view input);
+Expected<Collected> run_collecting(const std::vector<std::string>& words, std::string_view input,
+                                   EndingSignals signals = EndingSignals::kEndUs);
 
 // Runs the command with our standard input, output and error and waits for
 // it, as a shell runs a command in the foreground (the sync command, a helper
 // that talks to the user itself); out stays empty. A failure when it could
 // not be started.
-Expected<Collected> run_attached(const std::vector<std::string>& words);
+Expected<Collected> run_attached(const std::vector<std::string>& words, EndingSignals signals = EndingSignals::kEndUs);
 
 // Starts the command with no input and its output discarded, and does not wait
 // for it: it runs as a grandchild, so it is never left as a zombie. A failure

@@ -182,6 +182,13 @@ TEST_F(ImportSafety, SignalsAtRandomMomentsLeaveEveryFileAsBeforeOrAsAfter) {
         if (target == 2) ::kill(-pid, sig);
         int status = 0;
         ::waitpid(pid, &status, 0);
+        if (target == 0) {
+            // kelm passes the signal on to its helper and ends only after it, by the
+            // same signal (or as ever when the run was over before the signal came).
+            EXPECT_TRUE(WIFSIGNALED(status) ? WTERMSIG(status) == sig : WIFEXITED(status) && WEXITSTATUS(status) == 0)
+                << "trial " << trial << ": " << status;
+            EXPECT_TRUE(platform::FolderLock::take(data)) << "trial " << trial << ": kelm ended before its helper";
+        }
         reap_group(pid);
         ASSERT_TRUE(lock_free(data)) << "trial " << trial;
         const Snapshot now = snapshot(data);
